@@ -1,0 +1,14 @@
+#pragma once
+
+#include <asio/awaitable.hpp>
+
+#include "core/command.h"
+#include "core/result.h"
+#include "crypto/secret_buffer.h"
+#include "state/device_key.h"
+
+namespace quelvar {
+
+asio::awaitable<Result<int>> handle_login(const LoginCommand& command, SecretBuffer session_key, DeviceKey device_key);
+
+}  // namespace quelvar

@@ -1,0 +1,27 @@
+#pragma once
+// Standard output for results. JSON results are pretty-printed with two-space
+// indentation and end with one line feed; each result is written in one piece.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.h"
+
+namespace quelvar {
+
+/// Writes text to standard output in full (resuming interrupted writes).
+Result<void> write_stdout(std::string_view text);
+/// Writes a JSON value pretty-printed (two spaces) followed by "\n".
+Result<void> print_json(const nlohmann::json& value);
+Result<void> print_json(const nlohmann::ordered_json& value);
+
+/// "Display form" of a path: its text with non-UTF-8 sequences replaced by U+FFFD.
+std::string path_display(const std::filesystem::path& path);
+/// Text with invalid UTF-8 sequences replaced by U+FFFD.
+std::string utf8_lossy(std::string_view text);
+bool is_valid_utf8(std::string_view text);
+
+}  // namespace quelvar

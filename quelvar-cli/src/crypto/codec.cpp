@@ -1,0 +1,182 @@
+#include "crypto/codec.h"
+
+#include <array>
+
+#include "crypto/random.h"
+
+namespace quelvar {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kBase64Url[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void hex_encode_to(std::span<const std::uint8_t> bytes, std::string& out) {
+  out.resize(bytes.size() * 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    out[2 * i] = kHexDigits[bytes[i] >> 4];
+    out[2 * i + 1] = kHexDigits[bytes[i] & 0x0f];
+  }
+}
+
+template <class Out>
+bool hex_decode_to(std::string_view text, Out& out) {
+  if (text.size() % 2 != 0) return false;
+  for (std::size_t i = 0; i < text.size() / 2; ++i) {
+    const int high = hex_value(text[2 * i]);
+    const int low = hex_value(text[2 * i + 1]);
+    if (high < 0 || low < 0) return false;
+    out[i] = static_cast<std::uint8_t>(high << 4 | low);
+  }
+  return true;
+}
+
+void base64_encode_to(std::span<const std::uint8_t> bytes, const char* alphabet, bool pad, std::string& out) {
+  out.clear();
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const std::uint32_t v = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
+    out += alphabet[v >> 18 & 63];
+    out += alphabet[v >> 12 & 63];
+    out += alphabet[v >> 6 & 63];
+    out += alphabet[v & 63];
+  }
+  const std::size_t rest = bytes.size() - i;
+  if (rest == 1) {
+    const std::uint32_t v = bytes[i] << 16;
+    out += alphabet[v >> 18 & 63];
+    out += alphabet[v >> 12 & 63];
+    if (pad) out += "==";
+  } else if (rest == 2) {
+    const std::uint32_t v = bytes[i] << 16 | bytes[i + 1] << 8;
+    out += alphabet[v >> 18 & 63];
+    out += alphabet[v >> 12 & 63];
+    out += alphabet[v >> 6 & 63];
+    if (pad) out += '=';
+  }
+}
+
+std::array<std::int8_t, 256> make_reverse(const char* alphabet) {
+  std::array<std::int8_t, 256> table{};
+  table.fill(-1);
+  for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+  return table;
+}
+
+// Decodes canonical base64: with padding, the length is a multiple of four; without
+// padding, no "=" at all. Unused bits of the last symbol must be zero.
+template <class Out>
+bool base64_decode_to(std::string_view text, const std::array<std::int8_t, 256>& reverse, bool padded,
+                      Out& out, std::size_t& written) {
+  std::size_t symbols = text.size();
+  if (padded) {
+    if (text.size() % 4 != 0) return false;
+    if (symbols > 0 && text[symbols - 1] == '=') --symbols;
+    if (symbols > 0 && text[symbols - 1] == '=' && symbols == text.size() - 1) --symbols;
+  }
+  if (symbols % 4 == 1) return false;
+  written = 0;
+  std::uint32_t accumulator = 0;
+  int bits = 0;
+  for (std::size_t i = 0; i < symbols; ++i) {
+    const int v = reverse[static_cast<unsigned char>(text[i])];
+    if (v < 0) return false;
+    accumulator = accumulator << 6 | static_cast<std::uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out[written++] = static_cast<std::uint8_t>(accumulator >> bits);
+    }
+  }
+  return (accumulator & ((1u << bits) - 1)) == 0;
+}
+
+const auto kBase64Reverse = make_reverse(kBase64);
+const auto kBase64UrlReverse = make_reverse(kBase64Url);
+
+}  // namespace
+
+std::string hex_encode(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  hex_encode_to(bytes, out);
+  return out;
+}
+
+SecretString hex_encode_secret(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  hex_encode_to(bytes, out);
+  return SecretString(std::move(out));
+}
+
+std::optional<Bytes> hex_decode(std::string_view text) {
+  Bytes out(text.size() / 2);
+  if (!hex_decode_to(text, out)) return std::nullopt;
+  return out;
+}
+
+std::optional<SecretBuffer> hex_decode_secret(std::string_view text) {
+  SecretBuffer out(text.size() / 2);
+  if (!hex_decode_to(text, out)) return std::nullopt;
+  return out;
+}
+
+std::string base64_encode(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  base64_encode_to(bytes, kBase64, true, out);
+  return out;
+}
+
+std::optional<Bytes> base64_decode(std::string_view text) {
+  Bytes out(text.size() / 4 * 3 + 3);
+  std::size_t written = 0;
+  if (!base64_decode_to(text, kBase64Reverse, true, out, written)) return std::nullopt;
+  out.resize(written);
+  return out;
+}
+
+std::optional<SecretBuffer> base64_decode_secret(std::string_view text) {
+  SecretBuffer scratch(text.size() / 4 * 3 + 3);
+  std::size_t written = 0;
+  if (!base64_decode_to(text, kBase64Reverse, true, scratch, written)) return std::nullopt;
+  return SecretBuffer(scratch.data(), written);
+}
+
+std::string base64url_encode(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  base64_encode_to(bytes, kBase64Url, false, out);
+  return out;
+}
+
+SecretString base64url_encode_secret(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  base64_encode_to(bytes, kBase64Url, false, out);  // reserve() sized it exactly: no stray copies
+  return SecretString(std::move(out));
+}
+
+std::optional<Bytes> base64url_decode(std::string_view text) {
+  Bytes out(text.size() / 4 * 3 + 3);
+  std::size_t written = 0;
+  if (!base64_decode_to(text, kBase64UrlReverse, false, out, written)) return std::nullopt;
+  out.resize(written);
+  return out;
+}
+
+std::string uuid_v4() {
+  std::array<std::uint8_t, 16> b;
+  fill_random(b);
+  b[6] = static_cast<std::uint8_t>((b[6] & 0x0f) | 0x40);
+  b[8] = static_cast<std::uint8_t>((b[8] & 0x3f) | 0x80);
+  const std::string h = hex_encode(b);
+  return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" + h.substr(20);
+}
+
+}  // namespace quelvar

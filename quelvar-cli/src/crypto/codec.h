@@ -1,0 +1,42 @@
+#pragma once
+// Text encodings of bytes: lower-case hexadecimal, base64 with padding, base64url
+// without padding, and UUID version 4 text. Decoders are strict: base64 must be
+// canonical (padding present, unused trailing bits zero), so one byte string has
+// exactly one accepted text.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crypto/secret_buffer.h"
+
+namespace quelvar {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string hex_encode(std::span<const std::uint8_t> bytes);
+/// Hex of secret bytes, held in a wiping string.
+SecretString hex_encode_secret(std::span<const std::uint8_t> bytes);
+/// Accepts upper- and lower-case digits; nullopt on odd length or a non-hex character.
+std::optional<Bytes> hex_decode(std::string_view text);
+std::optional<SecretBuffer> hex_decode_secret(std::string_view text);
+
+std::string base64_encode(std::span<const std::uint8_t> bytes);
+std::optional<Bytes> base64_decode(std::string_view text);
+std::optional<SecretBuffer> base64_decode_secret(std::string_view text);
+
+std::string base64url_encode(std::span<const std::uint8_t> bytes);
+SecretString base64url_encode_secret(std::span<const std::uint8_t> bytes);
+std::optional<Bytes> base64url_decode(std::string_view text);
+
+/// A random UUID version 4 in its 36-character lower-case text form.
+std::string uuid_v4();
+
+inline std::span<const std::uint8_t> as_bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace quelvar

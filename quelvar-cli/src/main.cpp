@@ -1,0 +1,50 @@
+// quelvar: parse the command line, run one command on the runtime, print an error as
+// one line on standard error and turn the outcome into the exit status.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "shell/command_line.h"
+#include "shell/dispatch.h"
+#include "shell/runtime.h"
+
+namespace {
+
+void write_error_line(const quelvar::CliError& error) {
+  const std::string line = "[quelvar-cli] " + error.display() + "\n";
+  // One write, so concurrent writers on the same terminal cannot split the line.
+  [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+int clamp_status(int status) { return status < 0 ? 0 : status > 255 ? 255 : status; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+
+  std::string runtime_error;
+  const auto status = quelvar::run_on_runtime(
+      [&arguments]() -> asio::awaitable<int> {
+        auto command = quelvar::parse_command_line(arguments);
+        if (!command) {
+          write_error_line(command.error());
+          co_return 2;
+        }
+        auto outcome = co_await quelvar::run_command(*command);
+        if (!outcome) {
+          write_error_line(outcome.error());
+          co_return 1;
+        }
+        co_return clamp_status(*outcome);
+      },
+      runtime_error);
+  if (!status) {
+    std::fprintf(stderr, "Failed building the Runtime: %s\n", runtime_error.c_str());
+    return 1;
+  }
+  return *status;
+}
