@@ -28,7 +28,7 @@ struct VaultRecord {
   ~VaultRecord();
 };
 
-/// Overwrites every string inside a JSON value (keys included) before it is freed.
+/// Overwrites every string value inside a JSON document before it is freed.
 void wipe_json(nlohmann::json& value);
 
 }  // namespace quelvar

@@ -1,0 +1,45 @@
+#include "crypto/codec.h"
+
+#include <gtest/gtest.h>
+
+namespace quelvar {
+namespace {
+
+TEST(Codec, HexRoundTripAndCase) {
+  const Bytes bytes{0x00, 0xab, 0xff};
+  EXPECT_EQ(hex_encode(bytes), "00abff");
+  EXPECT_EQ(hex_decode("00ABff"), bytes);
+  EXPECT_FALSE(hex_decode("abc"));
+  EXPECT_FALSE(hex_decode("zz"));
+}
+
+TEST(Codec, Base64IsCanonical) {
+  struct Case {
+    const char* text;
+    bool accepted;
+  };
+  const Case cases[] = {{"", true},       {"Zg==", true},  {"Zm8=", true},  {"Zm9v", true},  {"Zh==", false},
+                        {"Zm9=", false},  {"Zg", false},   {"Zg=", false},  {"Z===", false}, {"Zm9v\n", false},
+                        {"Zm-v", false},  {"=Zg=", false}, {"Zg==Zg==", false}};
+  for (const auto& c : cases) EXPECT_EQ(base64_decode(c.text).has_value(), c.accepted) << c.text;
+  EXPECT_EQ(base64_encode(*base64_decode("Zm8=")), "Zm8=");
+}
+
+TEST(Codec, Base64UrlWithoutPadding) {
+  const Bytes bytes{0xfb, 0xff};
+  EXPECT_EQ(base64url_encode(bytes), "-_8");
+  EXPECT_EQ(base64url_decode("-_8"), bytes);
+  EXPECT_FALSE(base64url_decode("-_8="));
+}
+
+TEST(Codec, UuidV4Shape) {
+  const std::string id = uuid_v4();
+  ASSERT_EQ(id.size(), 36u);
+  EXPECT_EQ(id[8], '-');
+  EXPECT_EQ(id[14], '4');
+  EXPECT_NE(std::string("89ab").find(id[19]), std::string::npos);
+  EXPECT_NE(uuid_v4(), id);
+}
+
+}  // namespace
+}  // namespace quelvar
