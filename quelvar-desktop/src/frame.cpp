@@ -58,7 +58,7 @@ Result<std::size_t> BufferedInput::read_up_to(std::uint8_t* data, std::size_t si
 
 Result<void> BufferedOutput::write(const std::uint8_t* data, std::size_t size) {
   if (size > buffer_.size() - used_) {
-    if (auto flushed = flush(); !flushed) return flushed;
+    if (auto drained = drain(); !drained) return drained;
     // Too big for the buffer even when empty: hand it over directly.
     if (size >= buffer_.size()) return writer_.write_all(data, size);
   }
@@ -67,12 +67,15 @@ Result<void> BufferedOutput::write(const std::uint8_t* data, std::size_t size) {
   return {};
 }
 
+Result<void> BufferedOutput::drain() {
+  if (used_ == 0) return {};
+  const std::size_t pending = used_;
+  used_ = 0;
+  return writer_.write_all(buffer_.data(), pending);
+}
+
 Result<void> BufferedOutput::flush() {
-  if (used_ > 0) {
-    const std::size_t pending = used_;
-    used_ = 0;
-    if (auto written = writer_.write_all(buffer_.data(), pending); !written) return written;
-  }
+  if (auto drained = drain(); !drained) return drained;
   return writer_.flush();
 }
 

@@ -90,6 +90,9 @@ class BufferedOutput {
   Result<void> flush();
 
  private:
+  /// Hands the buffered bytes to the writer without flushing the writer itself.
+  Result<void> drain();
+
   ByteWriter& writer_;
   std::array<std::uint8_t, kStreamBufferSize> buffer_;
   std::size_t used_ = 0;
