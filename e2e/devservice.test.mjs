@@ -195,3 +195,112 @@ test('a session sealed by the harness has the client file layout', () => {
     config.cleanup();
   }
 });
+
+// ---- login -----------------------------------------------------------------
+
+const opaque = await import('../devservice/node_modules/@serenity-kit/opaque/esm/index.js');
+const KEY_STRETCHING = { 'argon2id-custom': { memory: 65536, iterations: 3, parallelism: 2 } };
+
+async function postWithProof(device, path, body, overrides) {
+  return service.request('POST', path, body, { dpop: makeDpopProof(device, 'POST', `${service.url}${path}`, null, overrides) });
+}
+
+/** Start + finish with the library's client; returns the finish answer and the envelope key. */
+async function opaqueLogin(email, password, device) {
+  await opaque.ready;
+  const { clientLoginState, startLoginRequest } = opaque.client.startLogin({ password });
+  const start = await service.request('POST', '/v1/auth/login/start',
+    { credential_request: Buffer.from(startLoginRequest, 'base64url').toString('hex'), username: email });
+  assert.equal(start.status, 200);
+  assert.match(start.json.credential_response, /^[0-9a-f]{640}$/);
+  const finished = opaque.client.finishLogin({ clientLoginState, password, keyStretching: KEY_STRETCHING,
+    loginResponse: Buffer.from(start.json.credential_response, 'hex').toString('base64url') });
+  const ke3 = finished ? Buffer.from(finished.finishLoginRequest, 'base64url').toString('hex') : '00'.repeat(64);
+  const finish = await postWithProof(device, '/v1/auth/login/finish', {
+    credential_finalization: ke3, device_name: 'QUELVAR CLI', login_session_id: start.json.login_session_id, platform: 'CLI',
+  });
+  const envelopeKey = finished ? Buffer.from(await crypto.subtle.deriveBits({ name: 'HKDF', hash: 'SHA-256', salt: new Uint8Array(),
+    info: new TextEncoder().encode('quelvar-opaque-export-key-v1') },
+  await crypto.subtle.importKey('raw', Buffer.from(finished.exportKey, 'base64url'), 'HKDF', false, ['deriveBits']), 256)) : null;
+  return { finish, envelopeKey };
+}
+
+async function fetchEnvelope(device, token) {
+  return service.request('GET', '/v1/auth/recovery/envelope', undefined,
+    authHeaders(token, makeDpopProof(device, 'GET', `${service.url}/v1/auth/recovery/envelope`, token)));
+}
+
+function openEnvelope(hex, envelopeKey) {
+  const bytes = Buffer.from(hex.trim(), 'hex');
+  assert.equal(bytes.length, 60);
+  const decipher = createDecipheriv('aes-256-gcm', envelopeKey, bytes.subarray(0, 12));
+  decipher.setAAD(Buffer.from('quelvar-user-encrypted-vault-key-v1'));
+  decipher.setAuthTag(bytes.subarray(44));
+  return Buffer.concat([decipher.update(bytes.subarray(12, 44)), decipher.final()]).toString('hex');
+}
+
+test('an OPAQUE login yields a token bound to the finish key and an envelope holding the vault key', async () => {
+  const device = deviceKeyFromSeed();
+  const { finish, envelopeKey } = await opaqueLogin(` ${ANA.toUpperCase()}`, 'correct horse battery staple', device);
+  assert.equal(finish.status, 200);
+  assert.equal(finish.json.account_id, 'ACC-Ana-01');
+  const token = finish.json.access_token;
+  const envelope = await fetchEnvelope(device, token);
+  assert.equal(envelope.status, 200);
+  const [ana] = await service.accounts();
+  assert.equal(openEnvelope(envelope.json.user_encrypted_vault_key, envelopeKey), ana.vault_key_hex);
+
+  const stranger = deviceKeyFromSeed();
+  assert.equal((await fetchEnvelope(stranger, token)).status, 401, 'the token only works with the login device');
+
+  const wrong = await opaqueLogin(ANA, 'wrong password', device);
+  assert.equal(wrong.envelopeKey, null, 'the client cannot finish with a wrong password');
+  assert.equal(wrong.finish.status, 401);
+  const unknown = await opaqueLogin('nobody@example.com', 'whatever', device);
+  assert.equal(unknown.finish.status, 401);
+});
+
+test('device approval, second factor and envelope scenarios follow the seed', async () => {
+  const email = 'gated@example.com';
+  await service.addAccount({
+    email, password: 'pw-gated',
+    login: {
+      device_approval: { pending_polls: 2, verification_code: 123456, expires_in: 2.5 },
+      mfa: { totp_secret: 'JBSWY3DPEHPK3PXP', backup_codes: ['ABCD-1234'] },
+      envelope: 'tampered',
+    },
+  });
+  const device = deviceKeyFromSeed();
+  const { finish } = await opaqueLogin(email, 'pw-gated', device);
+  assert.equal(finish.json.device_approval_required, true);
+  assert.equal(finish.json.verification_code, 123456);
+  assert.equal(finish.json.expires_in, 2.5);
+  const approval = { approval_id: finish.json.approval_id, approval_token: finish.json.approval_token };
+  assert.equal((await postWithProof(deviceKeyFromSeed(), '/v1/auth/login/device-approval/complete', approval)).status, 401);
+  assert.equal((await postWithProof(device, '/v1/auth/login/device-approval/complete', approval, { ath: 'x' })).status, 401);
+  assert.equal((await postWithProof(device, '/v1/auth/login/device-approval/complete', approval)).status, 202);
+  assert.equal((await postWithProof(device, '/v1/auth/login/device-approval/complete', approval)).status, 202);
+  const approved = await postWithProof(device, '/v1/auth/login/device-approval/complete', approval);
+  assert.equal(approved.status, 200);
+  assert.equal(approved.json.mfa_required, true);
+
+  const challenge = { mfa_challenge_id: approved.json.mfa_challenge_id };
+  assert.equal((await postWithProof(device, '/v1/auth/login/mfa', { ...challenge, totp_code: '000000' })).status, 401);
+  const { code } = await service.totp(email);
+  const granted = await postWithProof(device, '/v1/auth/login/mfa', { ...challenge, totp_code: ` ${code} ` });
+  assert.equal(granted.status, 200);
+  const envelope = await fetchEnvelope(device, granted.json.access_token);
+  assert.equal(envelope.json.user_encrypted_vault_key.length, 120);
+
+  // A second login may not replay that code; a backup code works exactly once.
+  for (const [totp, status] of [[code, 401], ['abcd-1234', 200], ['ABCD-1234', 401]]) {
+    const again = await opaqueLogin(email, 'pw-gated', device);
+    const ids = { approval_id: again.finish.json.approval_id, approval_token: again.finish.json.approval_token };
+    let polled;
+    for (let poll = 0; poll < 3; poll += 1) polled = await postWithProof(device, '/v1/auth/login/device-approval/complete', ids);
+    const answer = await postWithProof(device, '/v1/auth/login/mfa', {
+      mfa_challenge_id: polled.json.mfa_challenge_id, totp_code: totp,
+    });
+    assert.equal(answer.status, status, `second factor ${totp}`);
+  }
+});
