@@ -389,3 +389,30 @@ test('breach ranges come from the corpus, CRLF-separated, and are counted', asyn
   const [saved] = await service.auditSummaries();
   assert.deepEqual([saved.account_id, saved.body_text, saved.summary.reused_passwords], ['ACC-Ana-01', summary, 2]);
 });
+
+// ---- TLS and lifetime ----------------------------------------------------------
+
+test('--https serves a self-signed certificate that only an explicit trust accepts', async () => {
+  const tls = await startService({ accounts: [{ email: ANA }] }, { https: true });
+  try {
+    assert.match(tls.url, /^https:\/\/127\.0\.0\.1:\d+$/);
+    assert.match(tls.ca, /BEGIN CERTIFICATE/);
+    const device = deviceKeyFromSeed();
+    const { access_token: token } = await tls.issueToken(ANA, device.publicKeyHex);
+    const me = await tls.request('GET', '/v1/account/me', undefined,
+      authHeaders(token, makeDpopProof(device, 'GET', `${tls.url}/v1/account/me`, token)));
+    assert.equal(me.status, 200);
+    await assert.rejects(fetch(`${tls.url}/__test/health`), (error) => /self.signed|certificate/i.test(String(error.cause?.code ?? error.cause)));
+  } finally {
+    await tls.stop();
+  }
+});
+
+test('the service stops when its standard input closes', async () => {
+  const short = await startService({ accounts: [] });
+  const exited = new Promise((resolve) => short.process.on('exit', resolve));
+  short.process.ref();
+  short.process.stdin.end();
+  assert.equal(await exited, 0);
+  await short.stop();
+});
