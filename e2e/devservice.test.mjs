@@ -96,6 +96,7 @@ test('every faulty DPoP proof is refused with 401 and a JSON detail', async () =
     ['no ath', { keys, claims: { ath: undefined } }, /ath/],
     ['no jti', { keys, claims: { jti: undefined } }, /jti/],
     ['typ', { keys, header: { typ: 'jwt' } }, /typ/],
+    ['typ spelled differently', { keys, header: { typ: 'application/DPOP+JWT' } }, /typ/],
     ['alg', { keys: p256, alg: 'ES256' }, /alg/i],
     ['key not bound to the token', { keys: other }, /device key bound/],
   ];
@@ -312,6 +313,12 @@ test('device approval, second factor and envelope scenarios follow the seed', as
     });
     assert.equal(answer.status, status, `second factor ${totp}`);
   }
+
+  await service.addAccount({ email: 'refused@example.com', password: 'pw', login: { device_approval: { pending_polls: 0, outcome: 'refused' } } });
+  const refused = await opaqueLogin('refused@example.com', 'pw', device);
+  const verdict = await postWithProof(device, '/v1/auth/login/device-approval/complete',
+    { approval_id: refused.finish.json.approval_id, approval_token: refused.finish.json.approval_token });
+  assert.deepEqual([verdict.status, verdict.json.detail], [403, 'device approval was refused']);
 });
 
 // ---- shares, breach ranges, audit summaries -----------------------------------
