@@ -36,7 +36,7 @@ std::string document_for(int i) {
       {"username", "user" + n + "@example.com"},
       {"password", "pw-" + n + "-Xk29!qLm#77vTz"},
       {"url", "https://service" + n + ".example.com/login"},
-      {"notes", "Recovery codes kept offline. Account opened for the team; rotate every 90 days. Ref " + n + "."},
+      {"notes", "Recovery codes kept offline. Account opened for the team; rotate every 90 days; owner: platform group. Ref " + n + "."},
       {"tags", {"work", "shared"}},
   };
   return document.dump();

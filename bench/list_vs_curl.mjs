@@ -23,7 +23,7 @@ function record(i) {
     username: `user${i}@example.com`,
     password: `pw-${i}-Xk29!qLm#77vTz`,
     url: `https://service${i}.example.com/login`,
-    notes: `Recovery codes kept offline. Account opened for the team; rotate every 90 days. Ref ${i}.`,
+    notes: `Recovery codes kept offline. Account opened for the team; rotate every 90 days; owner: platform group. Ref ${i}.`,
     tags: ['work', 'shared', 'bench'],
   };
 }
