@@ -29,6 +29,10 @@ class Scanner {
 
   std::optional<std::vector<VaultItemDto>> answer() {
     std::vector<VaultItemDto> items;
+    // A usual item (a record of a few hundred bytes) takes more JSON text than this, so
+    // the list is rarely moved while it grows and never reserved far beyond its size.
+    constexpr std::size_t kSmallestUsualItem = 512;
+    items.reserve(static_cast<std::size_t>(end_ - p_) / kSmallestUsualItem);
     skip_blanks();
     if (!take('[')) return std::nullopt;
     skip_blanks();
