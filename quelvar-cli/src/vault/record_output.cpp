@@ -60,7 +60,11 @@ void append_string_member(std::string& out, const char* name, const std::string&
 }  // namespace
 
 std::string listing_text(const std::vector<VaultRecord>& records) {
+  std::size_t room = 0;
+  for (const VaultRecord& record : records)
+    room += 32 + record.id.size() + record.record_type.size() + record.title.size() + record.username.size();
   std::string out;
+  out.reserve(room);
   for (const VaultRecord& record : records) {
     out += record.id;
     out += '\t';

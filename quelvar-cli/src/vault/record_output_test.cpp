@@ -46,7 +46,7 @@ TEST(VaultListing, JsonSummariesSortedByMemberName) {
 }
 
 TEST(VaultListing, TextIsEscapedExactlyAsTheJsonWriterDoes) {
-  const std::string awkward[] = {"quote\" back\\ slash/", std::string("ctl \x01\x1f\x7f \b\f\n\r\t", 15),
+  const std::string awkward[] = {"quote\" back\\ slash/", "ctl \x01\x1f\x7f \b\f\n\r\t",
                                  std::string("nul \0 end", 9), "ünï €𝄞", "bad \xff\xc3(", ""};
   for (const std::string& text : awkward) {
     std::vector<VaultRecord> records(1);
