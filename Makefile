@@ -1,0 +1,44 @@
+# The README's commands. `make demo` sets up, builds and runs the walk-through against
+# the reference service; `make test` sets up, builds and runs every test.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+WERROR ?= $(if $(CI),ON,OFF)
+
+.PHONY: setup build build-asan test unit-test asan-test e2e-test bench demo clean
+
+setup:
+	bash scripts/bootstrap.sh
+
+build: setup
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVAR_WERROR=$(WERROR)
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-asan: setup
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELVAR_SANITIZE=ON -DQUELVAR_BENCH=OFF -DQUELVAR_WERROR=$(WERROR)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+unit-test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+asan-test: build-asan
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# End-to-end tests run inside a network namespace with only loopback up, so nothing
+# they start (service, client, browser) can reach past 127.0.0.1.
+e2e-test: build
+	QUELVAR_BIN=$(CURDIR)/$(BUILD)/quelvar-cli/quelvar \
+	QUELVAR_DESKTOP_BIN=$(CURDIR)/$(BUILD)/quelvar-desktop/quelvar-desktop \
+	unshare -n sh -c 'ip link set lo up && node --test --test-concurrency=2 e2e/'
+
+test: unit-test asan-test e2e-test
+
+bench: build
+	bash bench/run.sh $(BUILD)
+
+demo: build
+	bash scripts/demo.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

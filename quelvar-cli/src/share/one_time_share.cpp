@@ -1,0 +1,108 @@
+#include "share/one_time_share.h"
+
+#include <climits>
+
+#include "crypto/codec.h"
+#include "crypto/random.h"
+#include "text/secret_json_text.h"
+#include "text/unicode_whitespace.h"
+
+namespace quelvar {
+namespace {
+
+constexpr std::size_t kShareKeySize = 32;
+
+// The cipher takes one int-sized update; anything longer is refused as too long
+// rather than as a set-up failure.
+constexpr std::size_t kLongestPayload = INT_MAX;
+
+}  // namespace
+
+SecretString record_share_payload(const VaultRecord& record) {
+  return dump_json_secret(record.raw_json);
+}
+
+Result<SealedShare> seal_share_payload(std::span<const std::uint8_t> payload) {
+  SealedShare sealed;
+  sealed.key = random_secret(kShareKeySize);
+  fill_random(sealed.nonce);
+  if (payload.size() > kLongestPayload) return CliError::crypto("Erro ao cifrar payload OTS");
+  auto box = aes256gcm_seal(sealed.key.span(), sealed.nonce, as_bytes(kShareLabel), payload);
+  if (!box) return CliError::crypto("Erro ao inicializar AES-256-GCM OTS");
+  sealed.box = std::move(*box);
+  return sealed;
+}
+
+nlohmann::json share_request_body(const SealedShare& sealed, std::int16_t max_views, std::int64_t ttl_minutes,
+                                  bool device_lock, std::optional<std::string_view> record_id) {
+  nlohmann::json body = nlohmann::json::object();
+  body["aad"] = kShareLabel;
+  body["auth_tag_b64"] = base64_encode(sealed.box.tag);
+  body["device_lock_enabled"] = device_lock;
+  body["encrypted_payload_b64"] = base64_encode(sealed.box.ciphertext);
+  body["max_views"] = max_views;
+  body["nonce_b64"] = base64_encode(sealed.nonce);
+  if (record_id) body["record_id"] = *record_id;
+  body["ttl_minutes"] = ttl_minutes;
+  return body;
+}
+
+Result<ShareAnswer> read_share_answer(const nlohmann::json& answer) {
+  const auto string_member = [&](const char* name) -> const std::string* {
+    if (!answer.is_object()) return nullptr;
+    const auto it = answer.find(name);
+    if (it == answer.end() || !it->is_string()) return nullptr;
+    return &it->get_ref<const std::string&>();
+  };
+  ShareAnswer read;
+  const std::string* share_id = string_member("share_id");
+  if (!share_id) return CliError::api("Resposta /v1/shares/one-time sem share_id");
+  read.share_id = *share_id;
+  const std::string* token = string_member("token");
+  if (!token) return CliError::api("Resposta /v1/shares/one-time sem token");
+  read.token = *token;
+  if (const std::string* expires_at = string_member("expires_at")) read.expires_at = *expires_at;
+  return read;
+}
+
+std::string normalise_web_base(std::string_view web_base) {
+  web_base = trim_unicode_whitespace(web_base);
+  while (!web_base.empty() && web_base.back() == '/') web_base.remove_suffix(1);
+  return std::string(web_base);
+}
+
+SecretString share_link(std::string_view web_base, std::string_view share_id, const SecretBuffer& key) {
+  const SecretString encoded_key = base64url_encode_secret(key.span());
+  const std::string base = normalise_web_base(web_base);
+  SecretString link;
+  std::string& text = link.mutable_str();
+  // Reserved up front so the text holding the key is never reallocated and left behind.
+  text.reserve(base.size() + share_id.size() + encoded_key.size() + 16);
+  text += base;
+  text += "/share/";
+  text += share_id;
+  text += "#k=";
+  text += encoded_key.view();
+  return link;
+}
+
+SecretString share_output_text(const ShareAnswer& answer, const SecretString& link, std::int16_t max_views,
+                               bool device_lock) {
+  nlohmann::ordered_json out;
+  out["share_id"] = answer.share_id;
+  out["token"] = answer.token;
+  out["share_url"] = link.str();
+  out["max_views"] = max_views;
+  out["device_lock_enabled"] = device_lock;
+  out["expires_at"] = answer.expires_at;
+  SecretString text = dump_json_secret(out, 2);
+  wipe_string(out["share_url"].get_ref<std::string&>());
+  // One more byte may reallocate: the line feed goes into a fresh wiping string.
+  SecretString line;
+  line.mutable_str().reserve(text.size() + 1);
+  line.mutable_str().append(text.view());
+  line.mutable_str().push_back('\n');
+  return line;
+}
+
+}  // namespace quelvar

@@ -1,0 +1,152 @@
+#include "state/session_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "crypto/aead.h"
+#include "crypto/codec.h"
+#include "crypto/hash.h"
+#include "state/test_folder.h"
+
+namespace quelvar {
+namespace {
+
+using testing::TestFolder;
+
+SessionData sample() {
+  return SessionData{"http://127.0.0.1:9", "acct-1", "ana@example.com", SecretString(std::string("tok\"en")),
+                     SecretString(std::string(64, 'a')), "/tmp/device.key"};
+}
+
+class SessionFile : public ::testing::Test {
+ protected:
+  void SetUp() override { ::setenv("QV_TEST_SECRET", "  correct horse  ", 1); }
+  void TearDown() override { ::unsetenv("QV_TEST_SECRET"); }
+
+  SecretBuffer key() { return std::move(*derive_session_key("QV_TEST_SECRET")); }
+
+  // Seals arbitrary plaintext the way the writer does, for reader edge cases.
+  void write_sealed(const std::filesystem::path& path, const std::string& plaintext) {
+    const std::uint8_t nonce[12] = {1};
+    const std::string aad = "quelvar-cli-session-v1";
+    auto sealed = aes256gcm_seal(key(), nonce, as_bytes(aad), as_bytes(plaintext));
+    std::string file = "QVCS1" + std::string(reinterpret_cast<const char*>(nonce), 12);
+    file.append(sealed->ciphertext.begin(), sealed->ciphertext.end());
+    file.append(sealed->tag.begin(), sealed->tag.end());
+    TestFolder::write(path, file);
+  }
+
+  TestFolder folder;
+};
+
+TEST_F(SessionFile, RoundTripWritesMembersInOrder) {
+  const auto path = folder / "cfg/session.qvcs1";
+  ASSERT_TRUE(save_session(path, key(), sample()));
+  const std::string first = TestFolder::read(path);
+  ASSERT_TRUE(save_session(path, key(), sample()));
+  EXPECT_NE(TestFolder::read(path), first);  // fresh nonce every write
+
+  ::setenv("QV_TEST_SECRET", "correct horse", 1);  // blanks around the secret do not matter
+  auto loaded = load_session(path, " QV_TEST_SECRET ");
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  EXPECT_EQ(loaded->account_id, "acct-1");
+  EXPECT_EQ(loaded->access_token.str(), "tok\"en");
+  EXPECT_EQ(loaded->device_key_file, "/tmp/device.key");
+
+  const std::string file = TestFolder::read(path);
+  const std::string json =
+      R"({"api_url":"http://127.0.0.1:9","account_id":"acct-1","email":"ana@example.com","access_token":"tok\"en",)"
+      R"("vault_key_hex":")" + std::string(64, 'a') + R"(","device_key_file":"/tmp/device.key"})";
+  ASSERT_EQ(file.size(), 33 + json.size());
+  const auto opened = aes256gcm_open(key(), as_bytes(file.substr(5, 12)), as_bytes("quelvar-cli-session-v1"),
+                                     as_bytes(file.substr(17, json.size())), as_bytes(file.substr(file.size() - 16)));
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->as_text(), json);
+}
+
+TEST_F(SessionFile, EveryBitFlipIsRefused) {
+  const auto path = folder / "session.qvcs1";
+  ASSERT_TRUE(save_session(path, key(), sample()));
+  const std::string good = TestFolder::read(path);
+  for (std::size_t byte = 0; byte < good.size(); ++byte) {
+    std::string bad = good;
+    bad[byte] ^= 0x01;
+    TestFolder::write(path, bad);
+    auto loaded = load_session(path, "QV_TEST_SECRET");
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().message(), byte < 5 ? "Formato ou cabeçalho QVCS1 inválido no arquivo de sessão"
+                                                 : "Falha ao decifrar sessão CLI (chave incorreta ou arquivo adulterado)")
+        << byte;
+  }
+}
+
+TEST_F(SessionFile, WrongSecret) {
+  const auto path = folder / "session.qvcs1";
+  ASSERT_TRUE(save_session(path, key(), sample()));
+  ::setenv("QV_TEST_SECRET", "another", 1);
+  auto loaded = load_session(path, "QV_TEST_SECRET");
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error().category(), ErrorCategory::Crypto);
+  EXPECT_EQ(loaded.error().message(), "Falha ao decifrar sessão CLI (chave incorreta ou arquivo adulterado)");
+}
+
+TEST_F(SessionFile, ReaderEdgeCases) {
+  const auto path = folder / "session.qvcs1";
+  TestFolder::write(path, "QVCS1" + std::string(27, '\0'));  // 32 bytes
+  EXPECT_EQ(load_session(path, "QV_TEST_SECRET").error().message(),
+            "Formato ou cabeçalho QVCS1 inválido no arquivo de sessão");
+
+  write_sealed(path, "");  // 33 bytes: a valid seal over nothing
+  auto empty = load_session(path, "QV_TEST_SECRET");
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error().category(), ErrorCategory::Crypto);
+  EXPECT_NE(empty.error().message().find("parse error"), std::string::npos);
+
+  write_sealed(path, R"({"x":1,"device_key_file":"d","vault_key_hex":"v","access_token":"t","email":"e",)"
+                     R"("account_id":"a","api_url":"u"})");
+  auto any_order = load_session(path, "QV_TEST_SECRET");
+  ASSERT_TRUE(any_order);
+  EXPECT_EQ(any_order->api_url, "u");
+
+  write_sealed(path, R"({"api_url":"u","account_id":"a","email":"e","access_token":"t","vault_key_hex":"v"})");
+  auto missing = load_session(path, "QV_TEST_SECRET");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message().rfind("missing field `device_key_file` at line 1 column", 0), 0u);
+}
+
+TEST_F(SessionFile, SecretProblemsComeFirst) {
+  ::unsetenv("QV_TEST_SECRET");
+  EXPECT_EQ(load_session(folder / "none", "QV_TEST_SECRET").error().message(),
+            "Variável de ambiente 'QV_TEST_SECRET' não definida para proteger/abrir a sessão cifrada (defina um "
+            "segredo forte).");
+  ::setenv("QV_TEST_SECRET", " \t", 1);
+  EXPECT_EQ(load_session(folder / "none", "QV_TEST_SECRET").error().message(),
+            "Variável de ambiente 'QV_TEST_SECRET' está vazia");
+  EXPECT_EQ(derive_session_key("  ").error().message(), "Nome de variável --session-key-env não pode ser vazio");
+  ::setenv("QV_TEST_SECRET", "s", 1);
+  const auto none = load_session(folder / "none", "QV_TEST_SECRET");
+  EXPECT_EQ(none.error().category(), ErrorCategory::Config);
+  EXPECT_EQ(none.error().message(),
+            "Sessão não encontrada em '" + (folder / "none").string() + "'. Execute 'quelvar login' primeiro.");
+}
+
+TEST_F(SessionFile, KeyIsSha256OfTrimmedSecret) {
+  const auto expected = sha256(as_bytes("correct horse"));
+  const SecretBuffer derived = key();
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), derived.data()));
+}
+
+TEST_F(SessionFile, WipeRemovesAndReports) {
+  const auto path = folder / "session.qvcs1";
+  EXPECT_FALSE(*wipe_session(path));
+  TestFolder::write(path, "");
+  EXPECT_TRUE(*wipe_session(path));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  ASSERT_TRUE(save_session(path, key(), sample()));
+  EXPECT_TRUE(*wipe_session(path));
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace quelvar
