@@ -17,11 +17,13 @@ asio::awaitable<Result<int>> handle_login(const LoginCommand& command, SecretBuf
   auto password = read_master_password(command.password_env, command.password_stdin, console);
   if (!password) co_return std::move(password).error();
 
-  auto client = ApiClient::create(co_await asio::this_coro::executor, command.api_url);
+  const auto executor = co_await asio::this_coro::executor;
+  auto client = ApiClient::create(executor, command.api_url);
   if (!client) co_return std::move(client).error();
 
-  auto outcome = co_await login_exchange(*client, device_key, command.email, *password,
-                                         {command.mfa_code, command.mfa_code_env}, console);
+  const SecondFactorOptions second_factor{command.mfa_code, command.mfa_code_env};
+  auto exchange = login_exchange(*client, device_key, command.email, *password, second_factor, console);
+  auto outcome = co_await std::move(exchange);
   if (!outcome) co_return std::move(outcome).error();
 
   // Written only now, after every step succeeded: a failed login leaves any existing

@@ -13,6 +13,10 @@
 #include "auth/vault_key_envelope.h"
 #include "auth/white_space.h"
 
+// Every awaitable here is made in one statement and awaited in the next, so no
+// temporary with a destructor shares a full-expression with a co_await: g++ 12
+// mishandles such temporaries across the suspension.
+
 namespace quelvar {
 namespace {
 
@@ -48,7 +52,8 @@ class LoginRequests {
       if (!proof) co_return std::move(proof).error();
       request.headers.emplace_back("dpop", std::move(*proof));
     }
-    co_return co_await client_.send(std::move(request));
+    auto sending = client_.send(std::move(request));
+    co_return co_await std::move(sending);
   }
 
   /// GET with the access token and a proof bound to it.
@@ -58,7 +63,8 @@ class LoginRequests {
     if (!proof) co_return std::move(proof).error();
     request.headers.emplace_back("Authorization", "DPoP " + access_token.str());
     request.headers.emplace_back("dpop", std::move(*proof));
-    co_return co_await client_.send(std::move(request));
+    auto sending = client_.send(std::move(request));
+    co_return co_await std::move(sending);
   }
 
  private:
@@ -77,9 +83,11 @@ Result<json> json_answer(Result<HttpResponse> response, std::string_view label) 
 }
 
 asio::awaitable<void> sleep_for(std::chrono::steady_clock::duration interval) {
-  asio::steady_timer timer(co_await asio::this_coro::executor, interval);
+  const auto executor = co_await asio::this_coro::executor;
+  asio::steady_timer timer(executor, interval);
   std::error_code ignored;  // only a cancellation, which ends the wait early
-  co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+  auto waiting = timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+  co_await std::move(waiting);
 }
 
 // Polls until the approval answer arrives, the service refuses, or time runs out.
@@ -90,8 +98,10 @@ asio::awaitable<Result<json>> await_device_approval(LoginRequests& requests, con
   const json body = {{"approval_id", gate.approval_id}, {"approval_token", gate.approval_token.str()}};
   const std::string label = label_of("POST", kApprovalPath);
   for (;;) {
-    co_await sleep_for(kApprovalPollInterval);
-    auto response = co_await requests.post(kApprovalPath, body, true);
+    auto sleeping = sleep_for(kApprovalPollInterval);
+    co_await std::move(sleeping);
+    auto posting = requests.post(kApprovalPath, body, true);
+    auto response = co_await std::move(posting);
     if (response && response->status == kApprovalPending) {
       if (std::chrono::steady_clock::now() >= deadline)
         co_return CliError::api("Tempo limite aguardando aprovação pré-login do novo dispositivo.");
@@ -120,7 +130,9 @@ asio::awaitable<Result<LoginOutcome>> login_exchange(ApiClient& client, const De
   if (!state) co_return std::move(state).error();
   const json start_body = {{"credential_request", opaque_message_hex(state->ke1)},
                            {"username", std::string(trim_white_space(email))}};
-  auto start_json = json_answer(co_await requests.post(kStartPath, start_body, false), label_of("POST", kStartPath));
+  auto starting = requests.post(kStartPath, start_body, false);
+  auto start_response = co_await std::move(starting);
+  auto start_json = json_answer(std::move(start_response), label_of("POST", kStartPath));
   if (!start_json) co_return std::move(start_json).error();
   auto start = decode_login_start_answer(*start_json);
   if (!start) co_return std::move(start).error();
@@ -134,13 +146,16 @@ asio::awaitable<Result<LoginOutcome>> login_exchange(ApiClient& client, const De
                             {"device_name", "QUELVAR CLI"},
                             {"login_session_id", start->login_session_id},
                             {"platform", "CLI"}};
-  auto answer = json_answer(co_await requests.post(kFinishPath, finish_body, true), label_of("POST", kFinishPath));
+  auto finishing = requests.post(kFinishPath, finish_body, true);
+  auto finish_response = co_await std::move(finishing);
+  auto answer = json_answer(std::move(finish_response), label_of("POST", kFinishPath));
   if (!answer) co_return std::move(answer).error();
 
   auto approval = device_approval_gate(*answer);
   if (!approval) co_return std::move(approval).error();
   if (*approval) {
-    auto approved = co_await await_device_approval(requests, **approval, console);
+    auto approving = await_device_approval(requests, **approval, console);
+    auto approved = co_await std::move(approving);
     if (!approved) co_return std::move(approved).error();
     answer = std::move(approved);
   }
@@ -151,8 +166,9 @@ asio::awaitable<Result<LoginOutcome>> login_exchange(ApiClient& client, const De
     auto code = read_second_factor_code(second_factor.mfa_code, second_factor.mfa_code_env, console);
     if (!code) co_return std::move(code).error();
     const json body = {{"mfa_challenge_id", **challenge}, {"totp_code", code->str()}};
-    auto verified = json_answer(co_await requests.post(kSecondFactorPath, body, true),
-                                label_of("POST", kSecondFactorPath));
+    auto verifying = requests.post(kSecondFactorPath, body, true);
+    auto code_response = co_await std::move(verifying);
+  auto verified = json_answer(std::move(code_response), label_of("POST", kSecondFactorPath));
     if (!verified) co_return std::move(verified).error();
     wipe_access_token(*answer);
     answer = std::move(verified);
@@ -162,8 +178,9 @@ asio::awaitable<Result<LoginOutcome>> login_exchange(ApiClient& client, const De
   wipe_access_token(*answer);
   if (!tokens) co_return std::move(tokens).error();
 
-  auto envelope_json =
-      json_answer(co_await requests.get_with_token(kEnvelopePath, tokens->access_token), label_of("GET", kEnvelopePath));
+  auto fetching = requests.get_with_token(kEnvelopePath, tokens->access_token);
+  auto envelope_response = co_await std::move(fetching);
+  auto envelope_json = json_answer(std::move(envelope_response), label_of("GET", kEnvelopePath));
   if (!envelope_json) co_return std::move(envelope_json).error();
   auto envelope = decode_recovery_envelope_answer(*envelope_json);
   if (!envelope) co_return std::move(envelope).error();
