@@ -168,7 +168,7 @@ asio::awaitable<Result<LoginOutcome>> login_exchange(ApiClient& client, const De
     const json body = {{"mfa_challenge_id", **challenge}, {"totp_code", code->str()}};
     auto verifying = requests.post(kSecondFactorPath, body, true);
     auto code_response = co_await std::move(verifying);
-  auto verified = json_answer(std::move(code_response), label_of("POST", kSecondFactorPath));
+    auto verified = json_answer(std::move(code_response), label_of("POST", kSecondFactorPath));
     if (!verified) co_return std::move(verified).error();
     wipe_access_token(*answer);
     answer = std::move(verified);
