@@ -4,7 +4,7 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createDecipheriv, createHash, generateKeyPairSync } from 'node:crypto';
+import { createCipheriv, createDecipheriv, createHash, generateKeyPairSync, randomBytes } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import * as jose from '../devservice/node_modules/jose/dist/webapi/index.js';
 import {
@@ -29,6 +29,15 @@ const SEED = {
       { raw: '{"id":"raw-6","id":"dup"}' },
     ],
   }],
+  breach_corpus: [
+    '# comment lines are skipped',
+    '5BAA61E4C9B93F3F0682250B6CF8331B7EE68FD8:3861493',
+    '5baa6ffffffffffffffffffffffffffffffffffff:+12',
+    '5BAA6not-a-range-line',
+    '5BAA6EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE:many',
+    'AAAAA0000000000000000000000000000000000000:1',
+  ],
+  breached_passwords: { hunter2: 17 },
 };
 
 let service;
@@ -87,6 +96,7 @@ test('every faulty DPoP proof is refused with 401 and a JSON detail', async () =
     ['no ath', { keys, claims: { ath: undefined } }, /ath/],
     ['no jti', { keys, claims: { jti: undefined } }, /jti/],
     ['typ', { keys, header: { typ: 'jwt' } }, /typ/],
+    ['typ spelled differently', { keys, header: { typ: 'application/DPOP+JWT' } }, /typ/],
     ['alg', { keys: p256, alg: 'ES256' }, /alg/i],
     ['key not bound to the token', { keys: other }, /device key bound/],
   ];
@@ -303,4 +313,113 @@ test('device approval, second factor and envelope scenarios follow the seed', as
     });
     assert.equal(answer.status, status, `second factor ${totp}`);
   }
+
+  await service.addAccount({ email: 'refused@example.com', password: 'pw', login: { device_approval: { pending_polls: 0, outcome: 'refused' } } });
+  const refused = await opaqueLogin('refused@example.com', 'pw', device);
+  const verdict = await postWithProof(device, '/v1/auth/login/device-approval/complete',
+    { approval_id: refused.finish.json.approval_id, approval_token: refused.finish.json.approval_token });
+  assert.deepEqual([verdict.status, verdict.json.detail], [403, 'device approval was refused']);
+});
+
+// ---- shares, breach ranges, audit summaries -----------------------------------
+
+test('one-time shares keep only ciphertext and count views', async () => {
+  const device = deviceKeyFromSeed();
+  const { access_token: token } = await service.issueToken(ANA, device.publicKeyHex);
+  const key = randomBytes(32);
+  const nonce = randomBytes(12);
+  const cipher = createCipheriv('aes-256-gcm', key, nonce);
+  cipher.setAAD(Buffer.from('quelvar-onetime-share-aad-v1'));
+  const sealed = Buffer.concat([cipher.update('segredo: 42'), cipher.final()]);
+  const body = {
+    aad: 'quelvar-onetime-share-aad-v1', auth_tag_b64: cipher.getAuthTag().toString('base64'), device_lock_enabled: false,
+    encrypted_payload_b64: sealed.toString('base64'), max_views: 2, nonce_b64: nonce.toString('base64'), ttl_minutes: 60,
+  };
+  const create = (payload) => service.request('POST', '/v1/shares/one-time', payload,
+    authHeaders(token, makeDpopProof(device, 'POST', `${service.url}/v1/shares/one-time`, token)));
+  const created = await create(body);
+  assert.equal(created.status, 201);
+  const { share_id: shareId, token: shareToken, expires_at: expiresAt } = created.json;
+  assert.equal(typeof shareToken, 'string');
+  assert.ok(Date.parse(expiresAt) > Date.now() + 59 * 60_000);
+  assert.equal((await create({ ...body, nonce_b64: 'AAAA' })).status, 400);
+  assert.equal((await create({ ...body, aad: 'other' })).status, 422);
+
+  const page = await service.request('GET', `/share/${shareId}`);
+  assert.equal(page.status, 200);
+  assert.match(page.headers['content-type'], /^text\/html/);
+  assert.match(page.headers['content-security-policy'], /script-src 'sha256-/);
+  assert.match(page.text, /quelvar-onetime-share-aad-v1/);
+
+  const view = () => service.request('POST', `/v1/shares/one-time/${shareId}/view`);
+  const first = await view();
+  assert.equal(first.status, 200);
+  assert.equal(openShare(first.json, key.toString('base64url')).toString(), 'segredo: 42');
+  assert.equal(first.json.views_left, 1);
+  assert.equal((await view()).json.views_left, 0);
+  const spent = await view();
+  assert.deepEqual([spent.status, spent.json.detail], [410, 'share has no views left']);
+
+  const expired = await create({ ...body, ttl_minutes: -1 });
+  assert.equal((await service.request('POST', `/v1/shares/one-time/${expired.json.share_id}/view`)).status, 410);
+  const stored = (await service.shares()).find((s) => s.share_id === shareId);
+  assert.deepEqual([stored.views_used, stored.request.encrypted_payload_b64], [2, null]);
+});
+
+test('breach ranges come from the corpus, CRLF-separated, and are counted', async () => {
+  const device = deviceKeyFromSeed();
+  const { access_token: token } = await service.issueToken(ANA, device.publicKeyHex);
+  const range = (prefix, headers = { 'x-quelvar-crypto-suite': 'QUELVAR_PQC_V2' }) => {
+    const path = `/v1/security/hibp-range/${prefix}`;
+    return service.request('GET', path, undefined,
+      { ...authHeaders(token, makeDpopProof(device, 'GET', `${service.url}${path}`, token)), ...headers });
+  };
+  await service.reset();
+  const answer = await range('5BAA6');
+  assert.equal(answer.status, 200);
+  assert.equal(answer.text, [
+    '1E4C9B93F3F0682250B6CF8331B7EE68FD8:3861493', 'ffffffffffffffffffffffffffffffffffff:+12',
+    'not-a-range-line', 'EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE:many'].join('\r\n'));
+  const hunter2 = createHash('sha1').update('hunter2').digest('hex').toUpperCase();
+  assert.equal((await range(hunter2.slice(0, 5))).text, `${hunter2.slice(5)}:17`);
+  assert.equal((await range('FFFFF')).text, '');
+  assert.equal((await range('5BAA6', {})).status, 400);
+  assert.equal((await range('5BAA')).status, 400);
+  const counters = await service.hibp();
+  assert.deepEqual(counters.prefixes, ['5BAA6', hunter2.slice(0, 5), 'FFFFF', '5BAA6', '5BAA']);
+  assert.equal(counters.connections, 5, 'each harness request opens its own connection');
+
+  const path = '/v1/security/audit-summary';
+  const summary = '{"compromised_passwords":1,"reused_passwords":2,"total_items":3,"weak_passwords":0}';
+  const put = await service.request('PUT', path, summary, authHeaders(token, makeDpopProof(device, 'PUT', `${service.url}${path}`, token)));
+  assert.equal(put.status, 200);
+  const [saved] = await service.auditSummaries();
+  assert.deepEqual([saved.account_id, saved.body_text, saved.summary.reused_passwords], ['ACC-Ana-01', summary, 2]);
+});
+
+// ---- TLS and lifetime ----------------------------------------------------------
+
+test('--https serves a self-signed certificate that only an explicit trust accepts', async () => {
+  const tls = await startService({ accounts: [{ email: ANA }] }, { https: true });
+  try {
+    assert.match(tls.url, /^https:\/\/127\.0\.0\.1:\d+$/);
+    assert.match(tls.ca, /BEGIN CERTIFICATE/);
+    const device = deviceKeyFromSeed();
+    const { access_token: token } = await tls.issueToken(ANA, device.publicKeyHex);
+    const me = await tls.request('GET', '/v1/account/me', undefined,
+      authHeaders(token, makeDpopProof(device, 'GET', `${tls.url}/v1/account/me`, token)));
+    assert.equal(me.status, 200);
+    await assert.rejects(fetch(`${tls.url}/__test/health`), (error) => /self.signed|certificate/i.test(String(error.cause?.code ?? error.cause)));
+  } finally {
+    await tls.stop();
+  }
+});
+
+test('the service stops when its standard input closes', async () => {
+  const short = await startService({ accounts: [] });
+  const exited = new Promise((resolve) => short.process.on('exit', resolve));
+  short.process.ref();
+  short.process.stdin.end();
+  assert.equal(await exited, 0);
+  await short.stop();
 });

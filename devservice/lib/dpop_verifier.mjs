@@ -52,6 +52,8 @@ export async function verifyDpopProof({ proof, method, htu, accessToken, boundKe
     return refuse(`${error.code ?? 'ERR_INVALID'}: ${error.message}`);
   }
   const { payload: claims, protectedHeader: header } = verified;
+  // jose compares typ loosely (case, "application/" prefix); the client writes it exactly.
+  if (header.typ !== 'dpop+jwt') return refuse(`typ ${JSON.stringify(header.typ)} is not "dpop+jwt"`);
   const jwk = header.jwk;
   if (jwk.kty !== 'OKP' || jwk.crv !== 'Ed25519' || typeof jwk.x !== 'string'
       || Buffer.from(jwk.x, 'base64url').length !== 32) {

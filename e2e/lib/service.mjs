@@ -121,6 +121,7 @@ export async function startService(seed = { accounts: [] }, { https: useTls = fa
     stats: () => control(service, 'GET', '/__test/stats'),
     async stop() {
       if (child.exitCode === null && child.signalCode === null) {
+        child.ref(); // keep this process alive until the service is gone
         child.stdin.end();
         child.kill('SIGTERM');
         await exited;

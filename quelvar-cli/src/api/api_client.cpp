@@ -1,20 +1,101 @@
 #include "api/api_client.h"
 
+#include "api/api_url.h"
+#include "api/dpop_proof.h"
+#include "api/http_transport.h"
+#include "core/output.h"
+
 namespace quelvar {
+namespace {
 
-Result<ApiClient> ApiClient::create(asio::any_io_executor, std::string_view) {
-  return CliError::network("não implementado");
+using nlohmann::json;
+
+// Accepts any document and keeps the parser's explanation of the first error, so
+// an undecodable body can be reported without exceptions.
+class ParseErrorCapture final : public nlohmann::json_sax<json> {
+ public:
+  std::string message;
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+    message = error.what();
+    // Drop the library's "[json.exception.parse_error.101] " tag.
+    if (message.starts_with('[')) {
+      if (const auto end = message.find("] "); end != std::string::npos) message.erase(0, end + 2);
+    }
+    return false;
+  }
+};
+
+std::string decode_error_text(const std::string& body) {
+  ParseErrorCapture capture;
+  json::sax_parse(body, &capture);
+  return "error decoding response body: " + (capture.message.empty() ? std::string("invalid JSON") : capture.message);
 }
 
-asio::awaitable<Result<nlohmann::json>> ApiClient::send_authenticated(std::string_view, std::string_view,
-                                                                      std::string_view, const DeviceKey&,
-                                                                      const nlohmann::json*) {
-  co_return CliError::network("não implementado");
+}  // namespace
+
+Result<ApiClient> ApiClient::create(asio::any_io_executor executor, std::string_view api_url) {
+  auto base_url = normalise_api_url(api_url);
+  if (!base_url) return std::move(base_url).error();
+  HttpTransportSettings settings;
+  settings.total_timeout = std::chrono::seconds(20);
+  settings.use_environment_proxies = !bypasses_proxy(*base_url);
+  auto transport = HttpTransport::create(std::move(executor), settings);
+  if (!transport) return std::move(transport).error();
+  return ApiClient(std::move(*base_url), std::move(*transport));
 }
 
-asio::awaitable<Result<HttpResponse>> ApiClient::send(HttpRequest) { co_return CliError::network("não implementado"); }
+asio::awaitable<Result<json>> ApiClient::send_authenticated(std::string_view method, std::string_view path,
+                                                            std::string_view access_token, const DeviceKey& device_key,
+                                                            const json* body) {
+  const std::string label(path);
+  HttpRequest request;
+  request.method = std::string(method);
+  request.url = base_url_ + label;
+  auto proof = make_dpop_proof(device_key, method, request.url, access_token);
+  if (!proof) co_return std::move(proof).error();
+  request.headers.emplace_back("Authorization", "DPoP " + std::string(access_token));
+  request.headers.emplace_back("dpop", std::move(*proof));
+  if (body) request.body = body->dump(-1, ' ', false, json::error_handler_t::replace);
 
-Result<nlohmann::json> read_json_response(const HttpResponse&) { return CliError::network("não implementado"); }
-CliError api_error_from_response(std::string_view, const HttpResponse&) { return CliError::api("não implementado"); }
+  auto response = co_await transport_->perform(std::move(request));
+  if (!response) co_return std::move(response).error();
+  if (response->status >= 200 && response->status <= 299) co_return read_json_response(*response);
+  co_return api_error_from_response(label, *response);
+}
+
+asio::awaitable<Result<HttpResponse>> ApiClient::send(HttpRequest request) {
+  co_return co_await transport_->perform(std::move(request));
+}
+
+Result<json> read_json_response(const HttpResponse& response) {
+  if (response.body_error) return CliError::network(*response.body_error);
+  json value = json::parse(response.body, nullptr, false);
+  if (value.is_discarded()) return CliError::network(decode_error_text(response.body));
+  return value;
+}
+
+CliError api_error_from_response(std::string_view label, const HttpResponse& response) {
+  const std::string text = response.body_error ? std::string() : utf8_lossy(response.body);
+  std::string explanation = text;
+  const json parsed = json::parse(text, nullptr, false);
+  if (parsed.is_object()) {
+    if (const auto detail = parsed.find("detail"); detail != parsed.end() && detail->is_string())
+      explanation = detail->get<std::string>();
+  }
+  return CliError::api(std::string(label) + " (HTTP " + std::to_string(response.status) + "): " + explanation);
+}
 
 }  // namespace quelvar

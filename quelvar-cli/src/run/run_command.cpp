@@ -1,9 +1,54 @@
 #include "run/run_command.h"
 
-namespace quelvar {
+#include <asio/this_coro.hpp>
 
-asio::awaitable<Result<int>> handle_run(const RunCommand&, LoadedSession&) {
-  co_return CliError::usage("não implementado");
+#include "run/child_process.h"
+#include "run/env_rules.h"
+#include "vault/fetch_vault_records.h"
+#include "vault/select_record.h"
+
+namespace quelvar {
+namespace {
+
+// Every record in the service's order, or the named ones in the order named (the
+// same record may come more than once).
+Result<std::vector<const VaultRecord*>> selected_records(const std::vector<VaultRecord>& records,
+                                                         const std::vector<std::string>& queries) {
+  std::vector<const VaultRecord*> selected;
+  if (queries.empty()) {
+    selected.reserve(records.size());
+    for (const VaultRecord& record : records) selected.push_back(&record);
+    return selected;
+  }
+  selected.reserve(queries.size());
+  for (const std::string& query : queries) {
+    auto record = select_record(records, query);
+    if (!record) return std::move(record).error();
+    selected.push_back(*record);
+  }
+  return selected;
+}
+
+asio::awaitable<Result<std::vector<VaultRecord>>> fetch_all_records(LoadedSession& loaded) {
+  // The client (and its connections) ends here, before any child could inherit them.
+  auto client = ApiClient::create(co_await asio::this_coro::executor, loaded.session.api_url);
+  if (!client) co_return std::move(client).error();
+  co_return co_await fetch_vault_records(*client, loaded.session, loaded.device_key, std::nullopt);
+}
+
+}  // namespace
+
+asio::awaitable<Result<int>> handle_run(const RunCommand& command, LoadedSession& loaded) {
+  auto records = co_await fetch_all_records(loaded);
+  if (!records) co_return std::move(records).error();
+  auto selected = selected_records(*records, command.records);
+  if (!selected) co_return std::move(selected).error();
+  auto injected = build_child_environment(command.prefix, *selected);
+  if (!injected) co_return std::move(injected).error();
+
+  // The injection map wipes its values when it goes, after the child has ended or
+  // failed to start.
+  co_return co_await run_child_process(command.program, command.program_args, *injected);
 }
 
 }  // namespace quelvar

@@ -4,6 +4,7 @@
 // nothing: every record in the service's order, or one error.
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,13 @@
 
 namespace quelvar {
 
+/// "/v1/vault/items", or with "?record_type=" and the filter trimmed and upper-cased
+/// when it is not blank. Characters that would change the URL's meaning are
+/// percent-encoded; an ordinary type name goes unchanged.
+std::string vault_items_path(std::optional<std::string_view> record_type_filter);
+
+/// Checks the session's vault key, fetches the items (the filter only for `list`),
+/// and opens every one of them. The vault key is wiped before this returns.
 asio::awaitable<Result<std::vector<VaultRecord>>> fetch_vault_records(
     ApiClient& client, const SessionData& session, const DeviceKey& device_key,
     std::optional<std::string_view> record_type_filter);

@@ -1,9 +1,57 @@
 #include "vault/get_command.h"
 
-namespace quelvar {
+#include <asio/this_coro.hpp>
 
-asio::awaitable<Result<int>> handle_get(const GetCommand&, LoadedSession&) {
-  co_return CliError::usage("não implementado");
+#include "core/output.h"
+#include "crypto/secret_buffer.h"
+#include "vault/fetch_vault_records.h"
+#include "vault/record_output.h"
+#include "vault/select_record.h"
+#include "vault/text_folding.h"
+
+namespace quelvar {
+namespace {
+
+// The text of one field, written as it is: no quoting, no line feed. An empty field
+// writes nothing at all.
+const std::string* text_field(const VaultRecord& record, std::string_view field) {
+  if (field == "password") return &record.password;
+  if (field == "username") return &record.username;
+  if (field == "url") return &record.url;
+  if (field == "notes") return &record.notes;
+  return nullptr;
+}
+
+Result<int> print_field(const VaultRecord& record, const std::string& field) {
+  if (const std::string* text = text_field(record, field)) {
+    auto written = write_stdout(*text);
+    if (!written) return std::move(written).error();
+    return 0;
+  }
+  if (field == "json") {
+    std::string form = record_json_form(record);
+    auto written = write_stdout(form);
+    wipe_string(form);
+    if (!written) return std::move(written).error();
+    return 0;
+  }
+  return CliError::usage("Campo inválido '" + field + "'; use password|username|url|notes|json");
+}
+
+}  // namespace
+
+asio::awaitable<Result<int>> handle_get(const GetCommand& command, LoadedSession& loaded) {
+  auto client = ApiClient::create(co_await asio::this_coro::executor, loaded.session.api_url);
+  if (!client) co_return std::move(client).error();
+  auto records = co_await fetch_vault_records(*client, loaded.session, loaded.device_key, std::nullopt);
+  if (!records) co_return std::move(records).error();
+
+  // The record is chosen before the field is judged: an unknown record with an
+  // invalid field reports the record.
+  auto record = select_record(*records, command.query);
+  if (!record) co_return std::move(record).error();
+  const std::string field = ascii_lower(trim_whitespace(command.field));
+  co_return print_field(**record, field);
 }
 
 }  // namespace quelvar

@@ -1,9 +1,26 @@
 #include "vault/list_command.h"
 
+#include <asio/this_coro.hpp>
+
+#include "core/output.h"
+#include "vault/fetch_vault_records.h"
+#include "vault/record_output.h"
+
 namespace quelvar {
 
-asio::awaitable<Result<int>> handle_list(const ListCommand&, LoadedSession&) {
-  co_return CliError::usage("não implementado");
+asio::awaitable<Result<int>> handle_list(const ListCommand& command, LoadedSession& loaded) {
+  auto client = ApiClient::create(co_await asio::this_coro::executor, loaded.session.api_url);
+  if (!client) co_return std::move(client).error();
+  std::optional<std::string_view> filter;
+  if (command.record_type) filter = *command.record_type;
+  auto records = co_await fetch_vault_records(*client, loaded.session, loaded.device_key, filter);
+  if (!records) co_return std::move(records).error();
+
+  // The whole listing is built before the first byte is written.
+  const std::string listing = command.json ? listing_json(*records) : listing_text(*records);
+  auto written = write_stdout(listing);
+  if (!written) co_return std::move(written).error();
+  co_return 0;
 }
 
 }  // namespace quelvar

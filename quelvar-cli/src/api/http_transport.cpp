@@ -1,0 +1,461 @@
+#include "api/http_transport.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include <asio/associated_executor.hpp>
+#include <asio/async_result.hpp>
+#include <asio/execution/outstanding_work.hpp>
+#include <asio/posix/stream_descriptor.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include "api/embedded_roots.h"
+#include "crypto/secret_buffer.h"
+
+namespace quelvar {
+namespace {
+
+constexpr std::size_t kIdleHandlesKept = 4;
+
+CURLcode ensure_curl_initialised() {
+  static std::once_flag once;
+  static CURLcode result = CURLE_OK;
+  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  return result;
+}
+
+// RFC 9110 token: the form of a method and of a header name.
+bool is_token(std::string_view text) {
+  constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
+  if (text.empty()) return false;
+  for (const char c : text) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum && kSymbols.find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// Visible characters, blanks and bytes above 0x7f; above all no CR or LF, which
+// would let a value start a header of its own.
+bool is_header_value(std::string_view text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+  }
+  return true;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The awaiting side of one request, type-erased so a transfer can hold it. complete()
+// is called exactly once; it posts the result to the handler's own executor so the
+// coroutine never resumes inside curl or on the strand.
+class Completion {
+ public:
+  virtual ~Completion() = default;
+  virtual void complete(Result<HttpResponse> result) = 0;
+};
+
+template <class Handler>
+class HandlerCompletion final : public Completion {
+ public:
+  HandlerCompletion(Handler handler, const asio::any_io_executor& fallback)
+      : handler_(std::move(handler)),
+        executor_(asio::prefer(asio::get_associated_executor(handler_, fallback),
+                               asio::execution::outstanding_work.tracked)) {}
+
+  void complete(Result<HttpResponse> result) override {
+    asio::post(executor_, [handler = std::move(handler_), result = std::move(result)]() mutable {
+      std::move(handler)(std::move(result));
+    });
+    executor_ = asio::any_io_executor();  // the posted handler now keeps the context busy
+  }
+
+ private:
+  Handler handler_;
+  asio::any_io_executor executor_;
+};
+
+}  // namespace
+
+class HttpTransport::Impl : public std::enable_shared_from_this<Impl> {
+ public:
+  Impl(asio::any_io_executor executor, HttpTransportSettings settings, CURLM* multi)
+      : executor_(executor), strand_(asio::make_strand(executor)), timer_(strand_), settings_(settings), multi_(multi) {}
+  ~Impl();
+
+  void install_callbacks();
+  const asio::any_io_executor& executor() const { return executor_; }
+  const asio::strand<asio::any_io_executor>& strand() const { return strand_; }
+
+  /// On the strand: hands one request to curl, or completes it at once when it
+  /// cannot be sent.
+  void start(HttpRequest request, std::unique_ptr<Completion> completion);
+
+ private:
+  struct SocketWatch {
+    SocketWatch(const asio::strand<asio::any_io_executor>& strand, curl_socket_t fd) : fd(fd), descriptor(strand) {}
+    ~SocketWatch() {
+      if (descriptor.is_open()) descriptor.release();  // curl closes its own sockets
+    }
+    curl_socket_t fd;
+    asio::posix::stream_descriptor descriptor;
+    int wanted = 0;  // CURL_POLL_IN / CURL_POLL_OUT bits
+    bool awaiting_read = false;
+    bool awaiting_write = false;
+    bool removed = false;
+  };
+
+  struct Transfer {
+    ~Transfer() {
+      if (headers) curl_slist_free_all(headers);
+      wipe_string(body);  // request bodies may carry login material
+    }
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    std::string body;
+    std::string response;
+    bool final_headers_seen = false;
+    char error[CURL_ERROR_SIZE] = {};
+    std::unique_ptr<Completion> completion;
+  };
+
+  static int on_socket_change(CURL*, curl_socket_t fd, int what, void* self, void*);
+  static int on_timer_change(CURLM*, long timeout_ms, void* self);
+  static size_t on_body(char* data, size_t size, size_t count, void* transfer);
+  static size_t on_header(char* data, size_t size, size_t count, void* transfer);
+
+  int watch(curl_socket_t fd, int what);
+  void forget(curl_socket_t fd);
+  void arm(const std::shared_ptr<SocketWatch>& watch);
+  void on_ready(const std::shared_ptr<SocketWatch>& watch, int direction, const asio::error_code& error);
+  void on_timeout();
+  void finish_done_transfers();
+  CURLcode configure(Transfer& transfer, HttpRequest& request);
+  void recycle(CURL* easy);
+
+  asio::any_io_executor executor_;
+  asio::strand<asio::any_io_executor> strand_;
+  asio::steady_timer timer_;
+  HttpTransportSettings settings_;
+  CURLM* multi_;
+  std::unordered_map<curl_socket_t, std::shared_ptr<SocketWatch>> watches_;
+  std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers_;
+  std::vector<CURL*> idle_handles_;
+};
+
+void HttpTransport::Impl::install_callbacks() {
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Impl::on_socket_change);
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Impl::on_timer_change);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+}
+
+// Runs where the last owner let go: on the strand inside a handler, or on the owner's
+// thread when no handler holds the transport, so never beside another curl call.
+HttpTransport::Impl::~Impl() {
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, static_cast<curl_socket_callback>(nullptr));
+  curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, static_cast<curl_multi_timer_callback>(nullptr));
+  for (auto& [fd, watch] : watches_) {
+    watch->removed = true;
+    watch->descriptor.release();  // cancels its waits; they find `removed` and stop
+  }
+  watches_.clear();
+  timer_.cancel();
+  // A transfer still here has lost its awaiting coroutine (the runtime is shutting
+  // down); it is dropped without completing.
+  for (auto& [easy, transfer] : transfers_) {
+    curl_multi_remove_handle(multi_, easy);
+    curl_easy_cleanup(easy);
+  }
+  transfers_.clear();
+  for (CURL* easy : idle_handles_) curl_easy_cleanup(easy);
+  curl_multi_cleanup(multi_);
+}
+
+int HttpTransport::Impl::on_socket_change(CURL*, curl_socket_t fd, int what, void* self, void*) {
+  auto* impl = static_cast<Impl*>(self);
+  if (what == CURL_POLL_REMOVE) {
+    impl->forget(fd);
+    return 0;
+  }
+  return impl->watch(fd, what);
+}
+
+int HttpTransport::Impl::on_timer_change(CURLM*, long timeout_ms, void* self) {
+  auto* impl = static_cast<Impl*>(self);
+  if (timeout_ms < 0) {
+    impl->timer_.cancel();
+    return 0;
+  }
+  // Even a zero time-out goes through the timer: curl must not be re-entered from
+  // inside its own callback.
+  impl->timer_.expires_after(std::chrono::milliseconds(timeout_ms));
+  impl->timer_.async_wait([weak = impl->weak_from_this()](const asio::error_code& error) {
+    if (error) return;  // replaced or cancelled
+    if (auto impl = weak.lock()) impl->on_timeout();
+  });
+  return 0;
+}
+
+int HttpTransport::Impl::watch(curl_socket_t fd, int what) {
+  auto& watch = watches_[fd];
+  if (!watch) {
+    auto fresh = std::make_shared<SocketWatch>(strand_, fd);
+    asio::error_code error;
+    fresh->descriptor.assign(fd, error);
+    if (error) {
+      watches_.erase(fd);
+      return -1;  // curl fails the transfers on this socket
+    }
+    watch = std::move(fresh);
+  }
+  watch->wanted = what;
+  arm(watch);
+  return 0;
+}
+
+void HttpTransport::Impl::forget(curl_socket_t fd) {
+  const auto found = watches_.find(fd);
+  if (found == watches_.end()) return;
+  found->second->removed = true;
+  found->second->descriptor.release();
+  watches_.erase(found);
+}
+
+void HttpTransport::Impl::arm(const std::shared_ptr<SocketWatch>& watch) {
+  const auto wait = [this, &watch](asio::posix::descriptor_base::wait_type type, bool SocketWatch::*awaiting,
+                                   int direction) {
+    (*watch).*awaiting = true;
+    watch->descriptor.async_wait(type, [weak = weak_from_this(), watch, awaiting, direction](const asio::error_code& error) {
+      (*watch).*awaiting = false;
+      if (error == asio::error::operation_aborted || watch->removed) return;
+      if (auto impl = weak.lock()) impl->on_ready(watch, direction, error);
+    });
+  };
+  if ((watch->wanted & CURL_POLL_IN) && !watch->awaiting_read)
+    wait(asio::posix::descriptor_base::wait_read, &SocketWatch::awaiting_read, CURL_CSELECT_IN);
+  if ((watch->wanted & CURL_POLL_OUT) && !watch->awaiting_write)
+    wait(asio::posix::descriptor_base::wait_write, &SocketWatch::awaiting_write, CURL_CSELECT_OUT);
+}
+
+void HttpTransport::Impl::on_ready(const std::shared_ptr<SocketWatch>& watch, int direction,
+                                   const asio::error_code& error) {
+  const int wanted_bit = direction == CURL_CSELECT_IN ? CURL_POLL_IN : CURL_POLL_OUT;
+  if (!(watch->wanted & wanted_bit)) return;  // curl lost interest meanwhile
+  int running = 0;
+  curl_multi_socket_action(multi_, watch->fd, error ? CURL_CSELECT_ERR : direction, &running);
+  finish_done_transfers();
+  if (!watch->removed) arm(watch);
+}
+
+void HttpTransport::Impl::on_timeout() {
+  int running = 0;
+  curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+  finish_done_transfers();
+}
+
+void HttpTransport::Impl::finish_done_transfers() {
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    CURL* easy = message->easy_handle;
+    const CURLcode code = message->data.result;  // message dies with the removal below
+    const auto found = transfers_.find(easy);
+    if (found == transfers_.end()) continue;
+    std::unique_ptr<Transfer> transfer = std::move(found->second);
+    transfers_.erase(found);
+    curl_multi_remove_handle(multi_, easy);
+
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    std::string error_text = transfer->error[0] ? std::string(transfer->error) : curl_easy_strerror(code);
+    while (!error_text.empty() && (error_text.back() == '\n' || error_text.back() == '\r')) error_text.pop_back();
+    recycle(easy);
+
+    // Once the status and headers are in, the server has answered: a body that then
+    // fails to arrive is the response's problem, not a failure to reach the server.
+    if (code == CURLE_OK)
+      transfer->completion->complete(HttpResponse{status, std::move(transfer->response), std::nullopt});
+    else if (transfer->final_headers_seen)
+      transfer->completion->complete(HttpResponse{status, std::move(transfer->response), std::move(error_text)});
+    else
+      transfer->completion->complete(CliError::network(std::move(error_text)));
+  }
+}
+
+size_t HttpTransport::Impl::on_body(char* data, size_t size, size_t count, void* transfer) {
+  static_cast<Transfer*>(transfer)->response.append(data, size * count);
+  return size * count;
+}
+
+size_t HttpTransport::Impl::on_header(char* data, size_t size, size_t count, void* transfer) {
+  auto* t = static_cast<Transfer*>(transfer);
+  const std::string_view line(data, size * count);
+  if (line == "\r\n" || line == "\n") {  // end of a header block; 1xx blocks come before the final one
+    long status = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 200) t->final_headers_seen = true;
+  }
+  return size * count;
+}
+
+CURLcode HttpTransport::Impl::configure(Transfer& transfer, HttpRequest& request) {
+  CURL* easy = transfer.easy;
+  CURLcode code = CURLE_OK;
+  const auto set = [&](CURLoption option, auto value) {
+    if (code == CURLE_OK) code = curl_easy_setopt(easy, option, value);
+  };
+  // The embedded roots replace every store of the machine, for the server and for an
+  // HTTPS proxy alike; the default CA file and directory are switched off.
+  curl_blob roots{const_cast<char*>(embedded_root_certificates().data()), embedded_root_certificates().size(),
+                  CURL_BLOB_NOCOPY};
+  set(CURLOPT_URL, request.url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.total_timeout.count()));
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  set(CURLOPT_PIPEWAIT, 1L);
+  set(CURLOPT_CAINFO_BLOB, &roots);
+  set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  set(CURLOPT_PROXY_CAINFO_BLOB, &roots);
+  set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
+  set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
+  if (!settings_.use_environment_proxies) set(CURLOPT_PROXY, "");  // "" means: no proxy, whatever the environment says
+  set(CURLOPT_ERRORBUFFER, transfer.error);
+  set(CURLOPT_WRITEFUNCTION, &Impl::on_body);
+  set(CURLOPT_WRITEDATA, &transfer);
+  set(CURLOPT_HEADERFUNCTION, &Impl::on_header);
+  set(CURLOPT_HEADERDATA, &transfer);
+
+  bool has_content_type = false;
+  for (auto& [name, value] : request.headers) {
+    has_content_type = has_content_type || equals_ignoring_case(name, "content-type");
+    // "Name;" is curl's form for a header with an empty value ("Name:" would delete it).
+    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    curl_slist* appended = curl_slist_append(transfer.headers, line.c_str());
+    wipe_string(line);
+    if (!appended) return CURLE_OUT_OF_MEMORY;
+    transfer.headers = appended;
+  }
+  if (request.body && !has_content_type) {
+    curl_slist* appended = curl_slist_append(transfer.headers, "content-type: application/json");
+    if (!appended) return CURLE_OUT_OF_MEMORY;
+    transfer.headers = appended;
+  }
+  if (request.body) {
+    // Bodies are small; waiting for "100 Continue" would only add a round trip.
+    curl_slist* appended = curl_slist_append(transfer.headers, "Expect:");
+    if (!appended) return CURLE_OUT_OF_MEMORY;
+    transfer.headers = appended;
+  }
+  set(CURLOPT_HTTPHEADER, transfer.headers);
+
+  if (request.body) {
+    transfer.body = std::move(*request.body);
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.body.size()));
+    set(CURLOPT_POSTFIELDS, transfer.body.data());
+    if (request.method != "POST") set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  } else if (request.method == "GET") {
+    set(CURLOPT_HTTPGET, 1L);
+  } else if (request.method == "HEAD") {
+    set(CURLOPT_NOBODY, 1L);
+  } else {
+    set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+  return code;
+}
+
+void HttpTransport::Impl::recycle(CURL* easy) {
+  curl_easy_reset(easy);
+  if (idle_handles_.size() < kIdleHandlesKept) idle_handles_.push_back(easy);
+  else curl_easy_cleanup(easy);
+}
+
+void HttpTransport::Impl::start(HttpRequest request, std::unique_ptr<Completion> completion) {
+  const auto wipe_request = [&request] {
+    for (auto& [name, value] : request.headers) wipe_string(value);  // Authorization and proofs
+  };
+  if (!is_token(request.method)) {
+    wipe_request();
+    return completion->complete(CliError::network("invalid HTTP method"));
+  }
+  for (const auto& [name, value] : request.headers) {
+    // The value itself stays out of the message: it may be a token or a proof.
+    if (!is_token(name) || !is_header_value(value)) {
+      const std::string message = is_token(name) ? "invalid HTTP header value for " + name : "invalid HTTP header name";
+      wipe_request();
+      return completion->complete(CliError::network(message));
+    }
+  }
+
+  auto transfer = std::make_unique<Transfer>();
+  if (!idle_handles_.empty()) {
+    transfer->easy = idle_handles_.back();
+    idle_handles_.pop_back();
+  } else {
+    transfer->easy = curl_easy_init();
+    if (!transfer->easy) {
+      wipe_request();
+      return completion->complete(CliError::network(curl_easy_strerror(CURLE_OUT_OF_MEMORY)));
+    }
+  }
+  CURL* easy = transfer->easy;
+  const CURLcode configured = configure(*transfer, request);
+  wipe_request();
+  if (configured != CURLE_OK) {
+    recycle(easy);
+    return completion->complete(CliError::network(curl_easy_strerror(configured)));
+  }
+  transfer->completion = std::move(completion);
+  auto& entry = transfers_[easy];
+  entry = std::move(transfer);
+  if (const CURLMcode added = curl_multi_add_handle(multi_, easy); added != CURLM_OK) {
+    auto failed = std::move(entry);
+    transfers_.erase(easy);
+    recycle(easy);
+    failed->completion->complete(CliError::network(curl_multi_strerror(added)));
+  }
+}
+
+Result<std::shared_ptr<HttpTransport>> HttpTransport::create(asio::any_io_executor executor,
+                                                             HttpTransportSettings settings) {
+  const std::string prefix = "Falha ao criar cliente HTTP: ";
+  if (const CURLcode initialised = ensure_curl_initialised(); initialised != CURLE_OK)
+    return CliError::network(prefix + curl_easy_strerror(initialised));
+  CURLM* multi = curl_multi_init();
+  if (!multi) return CliError::network(prefix + curl_easy_strerror(CURLE_FAILED_INIT));
+  auto impl = std::make_shared<Impl>(std::move(executor), settings, multi);
+  impl->install_callbacks();
+  return std::shared_ptr<HttpTransport>(new HttpTransport(std::move(impl)));
+}
+
+HttpTransport::~HttpTransport() = default;
+
+asio::awaitable<Result<HttpResponse>> HttpTransport::perform(HttpRequest request) {
+  co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(Result<HttpResponse>)>(
+      [impl = impl_](auto handler, HttpRequest request) {
+        auto completion =
+            std::make_unique<HandlerCompletion<decltype(handler)>>(std::move(handler), impl->executor());
+        asio::post(impl->strand(), [impl, request = std::move(request), completion = std::move(completion)]() mutable {
+          impl->start(std::move(request), std::move(completion));
+        });
+      },
+      asio::use_awaitable, std::move(request));
+}
+
+}  // namespace quelvar

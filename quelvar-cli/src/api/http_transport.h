@@ -1,0 +1,58 @@
+#pragma once
+// HttpTransport: libcurl's multi interface driven by the Asio runtime.
+//
+// One transport per command owns one CURLM (and with it the connection cache, so
+// requests reuse connections and multiplex over HTTP/2 where the server offers it).
+// All curl calls happen on one strand: curl tells us which sockets to watch and when
+// to wake it (CURLMOPT_SOCKETFUNCTION / CURLMOPT_TIMERFUNCTION), we watch those
+// sockets with asio::posix::stream_descriptor::async_wait and one steady_timer, and
+// hand every readiness back through curl_multi_socket_action. A finished transfer
+// (success, failure or curl's own 20-second time-out) is taken off the multi handle
+// and its completion is posted to the awaiting coroutine exactly once.
+//
+// Lifetime: handlers hold only a weak reference, so the transport dies as soon as its
+// owner drops it and no handler is running; its destructor stops every watch (the
+// descriptors are released, never closed: the sockets belong to curl) and cleans up
+// the easy handles and the multi handle.
+
+#include <chrono>
+#include <memory>
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+
+#include "api/http_message.h"
+#include "core/result.h"
+
+namespace quelvar {
+
+struct HttpTransportSettings {
+  /// From the start of the connection to the last byte of the response body.
+  std::chrono::milliseconds total_timeout{20000};
+  /// False: ignore the proxy environment variables and always connect directly.
+  bool use_environment_proxies = true;
+};
+
+class HttpTransport {
+ public:
+  /// Fails (Network, "Falha ao criar cliente HTTP: {}") when curl cannot be set up.
+  static Result<std::shared_ptr<HttpTransport>> create(asio::any_io_executor executor,
+                                                       HttpTransportSettings settings);
+
+  /// Sends one request. Transport failures (connection, TLS, time-out, a URL or header
+  /// that cannot be sent) are Network errors carrying curl's text; any answer from the
+  /// server, whatever its status, is a response.
+  asio::awaitable<Result<HttpResponse>> perform(HttpRequest request);
+
+  ~HttpTransport();
+  HttpTransport(const HttpTransport&) = delete;
+  HttpTransport& operator=(const HttpTransport&) = delete;
+
+  class Impl;
+
+ private:
+  explicit HttpTransport(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace quelvar

@@ -1,0 +1,57 @@
+#pragma once
+// The two sealed layers of a vault item, both AES-256-GCM with a 12-byte nonce and a
+// 16-byte tag carried beside the ciphertext:
+//   record key = open(vault key,  wrapped_record_key, key_nonce, key_auth_tag,
+//                     "quelvar-record-key-wrap-v1:" A ":" I)
+//   document   = open(record key, encrypted_blob, nonce, auth_tag,
+//                     "quelvar-vault-record-v1:" A ":" I ":" V ":" T)
+// A = account identifier, I = item id (both trimmed, ASCII letters lower-cased),
+// V = version in decimal (values below 1 written as 1), T = canonical record type.
+// Binding all four means an item moved to another account or id, re-versioned or
+// relabelled no longer opens. Every writing client uses the same labels.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+#include "crypto/secret_buffer.h"
+#include "vault/vault_item.h"
+#include "vault/vault_record.h"
+
+namespace quelvar {
+
+inline constexpr std::string_view kRecordKeyWrapLabel = "quelvar-record-key-wrap-v1:";
+inline constexpr std::string_view kVaultRecordLabel = "quelvar-vault-record-v1:";
+
+/// The canonical name (LOGIN, NOTE, CREDIT_CARD, PASSKEY, IDENTITY, DOCUMENT, CUSTOM)
+/// of a record type as the service spells it (trimmed, ASCII upper-cased, aliases
+/// CARD and ID accepted); nullopt when unknown or empty.
+std::optional<std::string_view> canonical_record_type(std::string_view record_type);
+
+/// Associated data of the record-key layer.
+std::string record_key_associated_data(std::string_view account_id, std::string_view item_id);
+/// Associated data of the record layer; canonical_type must already be canonical.
+std::string vault_record_associated_data(std::string_view account_id, std::string_view item_id,
+                                         std::int64_t version, std::string_view canonical_type);
+
+/// The 32-byte vault key from the session's hexadecimal text (blanks around allowed).
+Result<SecretBuffer> parse_vault_key(std::string_view vault_key_hex);
+
+/// Opens the item's record key (32 bytes) with the vault key.
+Result<SecretBuffer> unwrap_record_key(const SecretBuffer& vault_key, const VaultItemDto& item,
+                                       std::string_view account_id);
+
+/// Opens the item's record with its record key and reads the document into a record.
+/// The plaintext buffer is wiped before this returns.
+Result<VaultRecord> decrypt_vault_record(const SecretBuffer& record_key, const VaultItemDto& item,
+                                         std::string_view account_id);
+
+/// Every item opened in order: all records, or the first item's error and nothing.
+/// Each record key is wiped as soon as its item is done.
+Result<std::vector<VaultRecord>> decrypt_vault_items(const std::vector<VaultItemDto>& items,
+                                                     const SecretBuffer& vault_key, std::string_view account_id);
+
+}  // namespace quelvar
