@@ -5,7 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-export PATH="$PWD/$build/quelvar-cli:$PATH"
+# QUELVAR_DEMO_PROGRAMS=installed runs the programs found on PATH (an installed
+# package) instead of those of the build folder.
+[ "${QUELVAR_DEMO_PROGRAMS:-}" = installed ] || export PATH="$PWD/$build/quelvar-cli:$PATH"
+echo "quelvar: $(command -v quelvar)"
 quelvar=quelvar
 work=$(mktemp -d)
 service_pid=""
