@@ -44,7 +44,7 @@ demo: build
 # manifests, installed under /usr.
 package: setup
 	cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DQUELVAR_SYSTEM_MANIFESTS=ON -DQUELVAR_BENCH=OFF
+	  -DQUELVAR_SYSTEM_MANIFESTS=ON -DQUELVAR_BENCH=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
 	cmake --build build-package -j $(JOBS) --target quelvar quelvar-desktop
 	cd build-package && cpack
 
