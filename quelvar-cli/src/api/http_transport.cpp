@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -86,7 +87,9 @@ class HttpTransport::Impl : public std::enable_shared_from_this<Impl> {
     int wanted = 0;  // CURL_POLL_IN / CURL_POLL_OUT bits
     bool awaiting_read = false;
     bool awaiting_write = false;
-    bool removed = false;
+    // Set by forget() on the strand, or by the destructor on whichever thread let go
+    // of the transport while a handler may be starting on the strand.
+    std::atomic<bool> removed = false;
   };
 
   struct Transfer : CurlTransfer {
