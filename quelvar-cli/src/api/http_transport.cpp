@@ -446,16 +446,28 @@ Result<std::shared_ptr<HttpTransport>> HttpTransport::create(asio::any_io_execut
 
 HttpTransport::~HttpTransport() = default;
 
+namespace {
+
+// Hands the request and the awaiting coroutine's handler to the strand.
+struct StartTransfer {
+  std::shared_ptr<HttpTransport::Impl> impl;
+
+  template <class Handler>
+  void operator()(Handler handler, HttpRequest request) const {
+    auto completion = std::make_unique<HandlerCompletion<Handler>>(std::move(handler), impl->executor());
+    asio::post(impl->strand(), [impl = impl, request = std::move(request), completion = std::move(completion)]() mutable {
+      impl->start(std::move(request), std::move(completion));
+    });
+  }
+};
+
+}  // namespace
+
+// Not a coroutine itself: the awaitable comes straight from async_initiate, so no
+// temporary of ours lives inside a co_await expression.
 asio::awaitable<Result<HttpResponse>> HttpTransport::perform(HttpRequest request) {
-  co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(Result<HttpResponse>)>(
-      [impl = impl_](auto handler, HttpRequest request) {
-        auto completion =
-            std::make_unique<HandlerCompletion<decltype(handler)>>(std::move(handler), impl->executor());
-        asio::post(impl->strand(), [impl, request = std::move(request), completion = std::move(completion)]() mutable {
-          impl->start(std::move(request), std::move(completion));
-        });
-      },
-      asio::use_awaitable, std::move(request));
+  return asio::async_initiate<const asio::use_awaitable_t<>&, void(Result<HttpResponse>)>(
+      StartTransfer{impl_}, asio::use_awaitable, std::move(request));
 }
 
 }  // namespace quelvar

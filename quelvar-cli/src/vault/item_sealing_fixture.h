@@ -1,0 +1,55 @@
+#pragma once
+// Test and benchmark support: seals a record document into a VaultItemDto the way a
+// writing client does (fresh record key, fresh nonces, both layers bound to account,
+// id, version and canonical type). Header-only so it never enters the program.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "crypto/aead.h"
+#include "crypto/codec.h"
+#include "crypto/random.h"
+#include "vault/record_crypto.h"
+#include "vault/vault_item.h"
+
+namespace quelvar::testing {
+
+struct ItemToSeal {
+  std::string id;
+  std::string record_type = "LOGIN";
+  std::int64_t version = 1;
+  std::string document;
+  /// Overrides the record key's length (a valid key has 32 bytes).
+  std::size_t record_key_size = 32;
+};
+
+inline VaultItemDto seal_vault_item(ByteView vault_key, std::string_view account_id, const ItemToSeal& plain) {
+  const SecretBuffer record_key = random_secret(plain.record_key_size);
+  Bytes key_nonce(kGcmNonceSize), nonce(kGcmNonceSize);
+  fill_random(key_nonce);
+  fill_random(nonce);
+
+  const std::string key_ad = record_key_associated_data(account_id, plain.id);
+  const auto wrapped = aes256gcm_seal(vault_key, key_nonce, as_bytes(key_ad), record_key);
+  // Sealing an unknown type lets tests reach the type check; its name goes in as given.
+  const std::string_view type = canonical_record_type(plain.record_type).value_or(plain.record_type);
+  const std::string record_ad = vault_record_associated_data(account_id, plain.id, plain.version, type);
+  // A wrong-sized record key never gets as far as the record layer; any key will do there.
+  const SecretBuffer record_layer_key = plain.record_key_size == 32 ? record_key.clone() : random_secret(32);
+  const auto sealed = aes256gcm_seal(record_layer_key, nonce, as_bytes(record_ad), as_bytes(plain.document));
+
+  VaultItemDto item;
+  item.id = plain.id;
+  item.record_type = plain.record_type;
+  item.version = plain.version;
+  item.wrapped_record_key = base64_encode(wrapped->ciphertext);
+  item.key_nonce = base64_encode(key_nonce);
+  item.key_auth_tag = base64_encode(wrapped->tag);
+  item.encrypted_blob = base64_encode(sealed->ciphertext);
+  item.nonce = base64_encode(nonce);
+  item.auth_tag = base64_encode(sealed->tag);
+  return item;
+}
+
+}  // namespace quelvar::testing

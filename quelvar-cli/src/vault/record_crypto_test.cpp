@@ -1,0 +1,247 @@
+#include "vault/record_crypto.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "crypto/random.h"
+#include "vault/item_sealing_fixture.h"
+
+namespace quelvar {
+namespace {
+
+using testing::ItemToSeal;
+using testing::seal_vault_item;
+using Json = nlohmann::json;
+
+constexpr std::string_view kAccount = "acc-0001";
+
+class RecordCryptoTest : public ::testing::Test {
+ protected:
+  SecretBuffer vault_key = random_secret(32);
+
+  VaultItemDto seal(ItemToSeal plain, std::string_view account = kAccount) {
+    return seal_vault_item(vault_key, account, plain);
+  }
+
+  Result<VaultRecord> open(const VaultItemDto& item, std::string_view account = kAccount) {
+    auto record_key = unwrap_record_key(vault_key, item, account);
+    if (!record_key) return std::move(record_key).error();
+    return decrypt_vault_record(*record_key, item, account);
+  }
+};
+
+TEST(RecordAssociatedData, BindsFoldedAccountAndIdVersionAtLeastOneAndCanonicalType) {
+  EXPECT_EQ(record_key_associated_data(" AB12 ", "Item-7"), "quelvar-record-key-wrap-v1:ab12:item-7");
+  EXPECT_EQ(vault_record_associated_data(" AB12 ", "Item-7", 0, "LOGIN"), "quelvar-vault-record-v1:ab12:item-7:1:LOGIN");
+  EXPECT_EQ(vault_record_associated_data("Ä-B", "x", -5, "NOTE"), "quelvar-vault-record-v1:Ä-b:x:1:NOTE");
+  EXPECT_EQ(vault_record_associated_data("a", "x", 42, "NOTE"), "quelvar-vault-record-v1:a:x:42:NOTE");
+  EXPECT_EQ(kRecordKeyWrapLabel.size(), 27u);
+  EXPECT_EQ(kVaultRecordLabel.size(), 24u);
+}
+
+TEST(RecordType, CanonicalNamesAndAliases) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"LOGIN", "LOGIN"},   {" login ", "LOGIN"},           {"note", "NOTE"},         {"card", "CREDIT_CARD"},
+      {"Credit_Card", "CREDIT_CARD"}, {"id", "IDENTITY"},   {"IDENTITY", "IDENTITY"}, {"passkey", "PASSKEY"},
+      {"document", "DOCUMENT"}, {"custom", "CUSTOM"},
+  };
+  for (const auto& [given, canonical] : cases) {
+    ASSERT_TRUE(canonical_record_type(given).has_value()) << given;
+    EXPECT_EQ(*canonical_record_type(given), canonical) << given;
+  }
+  for (const char* unknown : {"", "  ", "LOGINS", "CREDIT CARD", "crédit"})
+    EXPECT_FALSE(canonical_record_type(unknown).has_value()) << unknown;
+}
+
+TEST(VaultKey, HexWithBlanksAndEitherCaseOrTheSessionMessages) {
+  const std::string upper(64, 'A');
+  auto key = parse_vault_key("  " + upper + "\n");
+  ASSERT_TRUE(key.ok());
+  EXPECT_EQ(key->size(), 32u);
+  EXPECT_EQ((*key)[0], 0xaa);
+
+  const std::pair<std::string, const char*> failures[] = {
+      {std::string(63, 'a'), "vault_key_hex inválida na sessão"},
+      {std::string(62, 'a') + "zz", "vault_key_hex inválida na sessão"},
+      {std::string(62, 'a'), "vault_key deve ter 32 bytes"},
+      {"", "vault_key deve ter 32 bytes"},
+  };
+  for (const auto& [text, message] : failures) {
+    auto refused = parse_vault_key(text);
+    ASSERT_FALSE(refused.ok()) << text;
+    EXPECT_EQ(refused.error().category(), ErrorCategory::Crypto);
+    EXPECT_EQ(refused.error().message(), message);
+  }
+}
+
+struct OpenCase {
+  const char* name;
+  ItemToSeal sealed;
+  std::function<void(VaultItemDto&)> change_item;  // applied after sealing
+  const char* open_account;
+  std::function<void(const VaultRecord&)> check;
+};
+
+TEST_F(RecordCryptoTest, OpensAndReadsDocuments) {
+  const OpenCase cases[] = {
+      {"login object", {"id-1", "LOGIN", 3, R"({"title":"GitHub","username":"u","password":"p","url":"https://x"})"},
+       nullptr, "acc-0001",
+       [](const VaultRecord& r) {
+         EXPECT_EQ(r.title, "GitHub");
+         EXPECT_EQ(r.username, "u");
+         EXPECT_EQ(r.password, "p");
+         EXPECT_EQ(r.url, "https://x");
+         EXPECT_EQ(r.notes, "");
+         EXPECT_EQ(r.version, 3);
+         EXPECT_EQ(r.raw_json["title"], "GitHub");
+       }},
+      {"alias kept as received", {"id-2", "card", 1, R"({"title":"Visa"})"}, nullptr, "acc-0001",
+       [](const VaultRecord& r) {
+         EXPECT_EQ(r.record_type, "card");
+         EXPECT_EQ(r.title, "Visa");
+       }},
+      {"version 0 opens as 1 and is kept", {"id-3", "NOTE", 0, "{}"}, nullptr, "acc-0001",
+       [](const VaultRecord& r) { EXPECT_EQ(r.version, 0); }},
+      {"version -5 opens as 1 and is kept", {"id-4", "NOTE", -5, "{}"},
+       [](VaultItemDto& item) { item.version = -5; }, "acc-0001",
+       [](const VaultRecord& r) { EXPECT_EQ(r.version, -5); }},
+      {"version 0 sealed as 1", {"id-5", "NOTE", 1, "{}"}, [](VaultItemDto& item) { item.version = 0; }, "acc-0001",
+       [](const VaultRecord& r) { EXPECT_EQ(r.version, 0); }},
+      {"id and account differ in case and blanks", {"item-7", "LOGIN", 1, R"({"password":"p"})"},
+       [](VaultItemDto& item) { item.id = " Item-7\t"; }, "  ACC-0001 ",
+       [](const VaultRecord& r) {
+         EXPECT_EQ(r.id, " Item-7\t");
+         EXPECT_EQ(r.title, " Item-7\t");
+         EXPECT_EQ(r.password, "p");
+       }},
+      {"base64 members with blanks around", {"id-6", "NOTE", 1, R"({"notes":"n"})"},
+       [](VaultItemDto& item) {
+         item.encrypted_blob = " " + item.encrypted_blob + "\n";
+         item.key_nonce = "\t" + item.key_nonce;
+       },
+       "acc-0001", [](const VaultRecord& r) { EXPECT_EQ(r.notes, "n"); }},
+      {"JSON string document", {"id-8", "NOTE", 1, R"( "hello" )"}, nullptr, "acc-0001",
+       [](const VaultRecord& r) {
+         EXPECT_EQ(r.raw_json, Json("hello"));
+         EXPECT_EQ(r.title, "id-8");
+         EXPECT_EQ(r.username + r.password + r.url + r.notes, "");
+       }},
+      {"not JSON, with an invalid byte", {"id-9", "NOTE", 1, "hello\xff"}, nullptr, "acc-0001",
+       [](const VaultRecord& r) {
+         EXPECT_EQ(r.raw_json, (Json{{"notes", "hello\xef\xbf\xbd"}, {"title", "id-9"}}));
+         EXPECT_EQ(r.notes, "hello\xef\xbf\xbd");
+         EXPECT_EQ(r.title, "id-9");
+       }},
+      {"trailing data is not JSON", {"id-10", "NOTE", 1, R"({"title":"a"} x)"}, nullptr, "acc-0001",
+       [](const VaultRecord& r) {
+         EXPECT_EQ(r.title, "id-10");
+         EXPECT_EQ(r.notes, R"({"title":"a"} x)");
+       }},
+      {"byte-order mark is not JSON", {"id-11", "NOTE", 1, "\xef\xbb\xbf{}"}, nullptr, "acc-0001",
+       [](const VaultRecord& r) { EXPECT_EQ(r.raw_json["notes"], "\xef\xbb\xbf{}"); }},
+      {"empty title, content, numeric url", {"id-12", "NOTE", 1, R"({"title":"","content":"x","url":7})"}, nullptr,
+       "acc-0001",
+       [](const VaultRecord& r) {
+         EXPECT_EQ(r.title, "id-12");
+         EXPECT_EQ(r.notes, "x");
+         EXPECT_EQ(r.url, "");
+         EXPECT_EQ(r.raw_json["url"], 7);
+       }},
+      {"numeric title", {"id-13", "NOTE", 1, R"({"title":42,"password":true})"}, nullptr, "acc-0001",
+       [](const VaultRecord& r) {
+         EXPECT_EQ(r.title, "id-13");
+         EXPECT_EQ(r.password, "");
+       }},
+      {"notes win over content unless empty", {"id-14", "NOTE", 1, R"({"notes":"","content":""})"}, nullptr,
+       "acc-0001", [](const VaultRecord& r) { EXPECT_EQ(r.notes, ""); }},
+      {"notes before content", {"id-15", "NOTE", 1, R"({"notes":"n","content":"c"})"}, nullptr, "acc-0001",
+       [](const VaultRecord& r) { EXPECT_EQ(r.notes, "n"); }},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    VaultItemDto item = seal(c.sealed);
+    if (c.change_item) c.change_item(item);
+    auto record = open(item, c.open_account);
+    ASSERT_TRUE(record.ok()) << record.error().message();
+    c.check(*record);
+  }
+}
+
+struct RefusalCase {
+  const char* name;
+  ItemToSeal sealed;
+  std::function<void(VaultItemDto&)> change_item;
+  std::string expected;
+};
+
+TEST_F(RecordCryptoTest, RefusesDamagedOrMovedItems) {
+  const std::string aead = "Falha na cifragem ou autenticação AEAD AES-256-GCM";
+  const ItemToSeal login{"Item-1", "LOGIN", 2, R"({"password":"p"})"};
+  const RefusalCase cases[] = {
+      {"wrapped key not base64", login, [](VaultItemDto& i) { i.wrapped_record_key = "@@@@"; },
+       "wrapped_record_key base64 inválido"},
+      {"key nonce not canonical", login, [](VaultItemDto& i) { i.key_nonce = "AAAAAAAAAAAAAAB="; },
+       "key_nonce base64 inválido"},
+      {"key nonce of 11 bytes", login, [](VaultItemDto& i) { i.key_nonce = base64_encode(Bytes(11)); },
+       "Nonce AES-GCM inválido: esperado 12 bytes, obteve 11"},
+      {"key tag unpadded", login, [](VaultItemDto& i) { i.key_auth_tag.pop_back(); }, "key_auth_tag base64 inválido"},
+      {"key tag of 15 bytes", login, [](VaultItemDto& i) { i.key_auth_tag = base64_encode(Bytes(15)); },
+       "Auth tag AES-GCM inválido: esperado 16 bytes, obteve 15"},
+      {"blob not base64", login, [](VaultItemDto& i) { i.encrypted_blob = "a b="; }, "encrypted_blob base64 inválido"},
+      {"nonce not base64", login, [](VaultItemDto& i) { i.nonce = "====" ; }, "nonce base64 inválido"},
+      {"nonce of 13 bytes", login, [](VaultItemDto& i) { i.nonce = base64_encode(Bytes(13)); },
+       "Nonce AES-GCM inválido: esperado 12 bytes, obteve 13"},
+      {"tag not base64", login, [](VaultItemDto& i) { i.auth_tag = "-_-_"; }, "auth_tag base64 inválido"},
+      {"empty tag", login, [](VaultItemDto& i) { i.auth_tag = ""; },
+       "Auth tag AES-GCM inválido: esperado 16 bytes, obteve 0"},
+      {"id moved", login, [](VaultItemDto& i) { i.id = "Item-2"; }, "unwrap_record_key 'Item-2': " + aead},
+      {"record key of 31 bytes", {"Item-1", "LOGIN", 2, "{}", 31}, nullptr,
+       "unwrap_record_key 'Item-1': Dados de entrada ou parâmetros inválidos: Tamanho de chave de registro inválido"},
+      {"unknown record type", {"Item-1", "WIFI", 2, "{}"}, nullptr,
+       "record_type inválido: Dados de entrada ou parâmetros inválidos: Tipo de registro de cofre desconhecido"},
+      {"blank record type", login, [](VaultItemDto& i) { i.record_type = "  "; },
+       "record_type inválido: Dados de entrada ou parâmetros inválidos: Tipo de registro de cofre desconhecido"},
+      {"type relabelled", login, [](VaultItemDto& i) { i.record_type = "NOTE"; },
+       "decrypt_vault_record 'Item-1': " + aead},
+      {"version changed", login, [](VaultItemDto& i) { i.version = 3; }, "decrypt_vault_record 'Item-1': " + aead},
+      {"ciphertext flipped", login, [](VaultItemDto& i) { i.encrypted_blob[0] = i.encrypted_blob[0] == 'A' ? 'B' : 'A'; },
+       "decrypt_vault_record 'Item-1': " + aead},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    VaultItemDto item = seal(c.sealed);
+    if (c.change_item) c.change_item(item);
+    auto record = open(item);
+    ASSERT_FALSE(record.ok());
+    EXPECT_EQ(record.error().category(), ErrorCategory::Crypto);
+    EXPECT_EQ(record.error().message(), c.expected);
+  }
+}
+
+TEST_F(RecordCryptoTest, AnotherAccountCannotOpenTheKey) {
+  const VaultItemDto item = seal({"x", "NOTE", 1, "{}"});
+  auto record = open(item, "acc-0002");
+  ASSERT_FALSE(record.ok());
+  EXPECT_EQ(record.error().message(), "unwrap_record_key 'x': Falha na cifragem ou autenticação AEAD AES-256-GCM");
+}
+
+TEST_F(RecordCryptoTest, ItemsOpenInOrderOrNotAtAll) {
+  std::vector<VaultItemDto> items;
+  for (int i = 0; i < 5; ++i)
+    items.push_back(seal({"id-" + std::to_string(i), "NOTE", 1, R"({"title":"t)" + std::to_string(i) + R"("})"}));
+  auto records = decrypt_vault_items(items, vault_key, kAccount);
+  ASSERT_TRUE(records.ok());
+  ASSERT_EQ(records->size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ((*records)[i].title, "t" + std::to_string(i));
+
+  items[3].auth_tag = base64_encode(Bytes(16));
+  auto refused = decrypt_vault_items(items, vault_key, kAccount);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message(), "decrypt_vault_record 'id-3': Falha na cifragem ou autenticação AEAD AES-256-GCM");
+
+  EXPECT_TRUE(decrypt_vault_items({}, vault_key, kAccount)->empty());
+}
+
+}  // namespace
+}  // namespace quelvar

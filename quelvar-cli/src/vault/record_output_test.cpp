@@ -1,0 +1,92 @@
+#include "vault/record_output.h"
+
+#include <gtest/gtest.h>
+
+#include "vault/fetch_vault_records.h"
+
+namespace quelvar {
+namespace {
+
+std::vector<VaultRecord> two_records() {
+  std::vector<VaultRecord> records(2);
+  records[0].id = "id-1";
+  records[0].record_type = "login";
+  records[0].version = -2;
+  records[0].title = "Banco\tX";
+  records[0].username = "ana";
+  records[0].password = "secret";
+  records[0].url = "https://b";
+  records[1].id = "id-2";
+  records[1].record_type = "NOTE";
+  records[1].version = 1;
+  records[1].title = "id-2";
+  return records;
+}
+
+TEST(VaultListing, TextLinesCarryNoPassword) {
+  EXPECT_EQ(listing_text(two_records()), "id-1\tlogin\tv-2\tBanco\tX\tana\nid-2\tNOTE\tv1\tid-2\t\n");
+  EXPECT_EQ(listing_text({}), "");
+}
+
+TEST(VaultListing, JsonSummariesSortedByMemberName) {
+  EXPECT_EQ(listing_json({}), "[]\n");
+  auto records = two_records();
+  records.pop_back();
+  EXPECT_EQ(listing_json(records),
+            "[\n"
+            "  {\n"
+            "    \"id\": \"id-1\",\n"
+            "    \"record_type\": \"login\",\n"
+            "    \"title\": \"Banco\\tX\",\n"
+            "    \"url\": \"https://b\",\n"
+            "    \"username\": \"ana\",\n"
+            "    \"version\": -2\n"
+            "  }\n"
+            "]\n");
+}
+
+TEST(VaultListing, RecordJsonFormKeepsFieldOrderAndNestsTheDocument) {
+  auto records = two_records();
+  VaultRecord& r = records[0];
+  r.notes = "line1\nline2";
+  r.raw_json = nlohmann::json::parse(R"({"zeta":[1,{}],"alpha":{"b":[],"a":"é"}})");
+  EXPECT_EQ(record_json_form(r),
+            "{\n"
+            "  \"id\": \"id-1\",\n"
+            "  \"record_type\": \"login\",\n"
+            "  \"version\": -2,\n"
+            "  \"title\": \"Banco\\tX\",\n"
+            "  \"username\": \"ana\",\n"
+            "  \"password\": \"secret\",\n"
+            "  \"url\": \"https://b\",\n"
+            "  \"notes\": \"line1\\nline2\",\n"
+            "  \"raw_json\": {\n"
+            "    \"alpha\": {\n"
+            "      \"a\": \"é\",\n"
+            "      \"b\": []\n"
+            "    },\n"
+            "    \"zeta\": [\n"
+            "      1,\n"
+            "      {}\n"
+            "    ]\n"
+            "  }\n"
+            "}\n");
+  r.raw_json = "text";
+  EXPECT_TRUE(record_json_form(r).ends_with("  \"raw_json\": \"text\"\n}\n"));
+}
+
+TEST(VaultItemsPath, FilterTrimmedUpperCasedAndKeptFromBreakingTheQuery) {
+  const std::pair<std::optional<std::string_view>, const char*> cases[] = {
+      {std::nullopt, "/v1/vault/items"},
+      {"", "/v1/vault/items"},
+      {" \t ", "/v1/vault/items"},
+      {" login ", "/v1/vault/items?record_type=LOGIN"},
+      {"credit_card", "/v1/vault/items?record_type=CREDIT_CARD"},
+      {"a&b=c #d", "/v1/vault/items?record_type=A%26B%3DC%20%23D"},
+      {"é", "/v1/vault/items?record_type=%C3%A9"},
+  };
+  for (const auto& [filter, path] : cases) EXPECT_EQ(vault_items_path(filter), path);
+}
+
+}  // namespace
+}  // namespace quelvar

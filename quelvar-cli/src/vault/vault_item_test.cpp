@@ -1,0 +1,102 @@
+#include "vault/vault_item.h"
+
+#include <gtest/gtest.h>
+
+namespace quelvar {
+namespace {
+
+// One well-formed item object with the given version text and extra members.
+std::string item_object(const std::string& version = "1", const std::string& extra = "") {
+  return R"({"id":"i1","record_type":"LOGIN","encrypted_blob":"YQ==","nonce":"bm9uY2U=","auth_tag":"dGFn",)"
+         R"("wrapped_record_key":"aw==","key_nonce":"a24=","key_auth_tag":"a3Q=","version":)" +
+         version + extra + "}";
+}
+
+TEST(VaultItemReader, ReadsObjectsAndNineElementArrays) {
+  const std::string body = "[" + item_object("7") + R"(, ["i2","note","b","n","t","w","kn","kt",-3]])";
+  auto items = decode_vault_items(body);
+  ASSERT_TRUE(items.ok()) << items.error().message();
+  ASSERT_EQ(items->size(), 2u);
+  const VaultItemDto& first = (*items)[0];
+  EXPECT_EQ(first.id, "i1");
+  EXPECT_EQ(first.record_type, "LOGIN");
+  EXPECT_EQ(first.encrypted_blob, "YQ==");
+  EXPECT_EQ(first.nonce, "bm9uY2U=");
+  EXPECT_EQ(first.auth_tag, "dGFn");
+  EXPECT_EQ(first.wrapped_record_key, "aw==");
+  EXPECT_EQ(first.key_nonce, "a24=");
+  EXPECT_EQ(first.key_auth_tag, "a3Q=");
+  EXPECT_EQ(first.version, 7);
+  const VaultItemDto& second = (*items)[1];
+  EXPECT_EQ(second.id, "i2");
+  EXPECT_EQ(second.record_type, "note");
+  EXPECT_EQ(second.key_auth_tag, "kt");
+  EXPECT_EQ(second.version, -3);
+}
+
+TEST(VaultItemReader, IgnoresUnknownMembersWhateverTheirValue) {
+  const std::string body =
+      "[" + item_object("1", R"(,"extra":{"id":[1,{"version":2.5}],"x":null},"more":[[]],"flag":true,"n":1.5)") + "]";
+  auto items = decode_vault_items(body);
+  ASSERT_TRUE(items.ok()) << items.error().message();
+  ASSERT_EQ(items->size(), 1u);
+  EXPECT_EQ((*items)[0].version, 1);
+  EXPECT_TRUE(decode_vault_items(" [ ] ")->empty());
+}
+
+TEST(VaultItemReader, VersionIsASigned64BitInteger) {
+  const std::pair<std::string, std::int64_t> accepted[] = {
+      {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN}, {"0", 0}, {"-0", 0}};
+  for (const auto& [text, value] : accepted) {
+    auto items = decode_vault_items("[" + item_object(text) + "]");
+    ASSERT_TRUE(items.ok()) << text << ": " << items.error().message();
+    EXPECT_EQ((*items)[0].version, value);
+  }
+}
+
+TEST(VaultItemReader, RefusesMalformedAnswersWithTheReadersText) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"[" + item_object("3.0") + "]", "invalid type: floating point `3.0`, expected i64"},
+      {"[" + item_object("1e3") + "]", "invalid type: floating point `1e3`, expected i64"},
+      {"[" + item_object("9223372036854775808") + "]",
+       "invalid value: integer `9223372036854775808`, expected i64"},
+      {"[" + item_object("\"1\"") + "]", "invalid type: string \"1\", expected i64"},
+      {"[" + item_object("1", R"(,"nonce":"x")") + "]", "duplicate field `nonce`"},
+      {R"([{"id":"a","id":"b"}])", "duplicate field `id`"},
+      {R"([{"id":"a","record_type":"LOGIN"}])", "missing field `encrypted_blob`"},
+      {R"([{}])", "missing field `id`"},
+      {R"([{"id":5}])", "invalid type: integer `5`, expected a string"},
+      {R"([{"id":null}])", "invalid type: null, expected a string"},
+      {R"([{"id":{"a":1}}])", "invalid type: map, expected a string"},
+      {R"([{"id":["a"]}])", "invalid type: sequence, expected a string"},
+      {R"([{"id":false}])", "invalid type: boolean `false`, expected a string"},
+      {R"({"items":[]})", "invalid type: map, expected a sequence"},
+      {R"("items")", "invalid type: string \"items\", expected a sequence"},
+      {R"(null)", "invalid type: null, expected a sequence"},
+      {R"(["item"])", "invalid type: string \"item\", expected struct VaultItemDto"},
+      {R"([7])", "invalid type: integer `7`, expected struct VaultItemDto"},
+      {R"([["i","t","b","n","t","w","kn","kt"]])", "invalid length 8, expected struct VaultItemDto with 9 elements"},
+      {R"([["i","t","b","n","t","w","kn","kt",1,2]])",
+       "invalid length 10, expected struct VaultItemDto with 9 elements"},
+      {R"([["i","t","b","n","t","w","kn","kt","1"]])", "invalid type: string \"1\", expected i64"},
+      // The first problem in reading order is the one reported.
+      {"[" + item_object("1") + R"(,{"id":1},{"id":"a","id":"b"}])", "invalid type: integer `1`, expected a string"},
+  };
+  for (const auto& [body, message] : cases) {
+    auto items = decode_vault_items(body);
+    ASSERT_FALSE(items.ok()) << body;
+    EXPECT_EQ(items.error().category(), ErrorCategory::Api) << body;
+    EXPECT_EQ(items.error().message(), message) << body;
+  }
+}
+
+TEST(VaultItemReader, ABodyThatIsNotJsonIsATransportFailureEvenAfterAShapeError) {
+  for (const std::string body : {"", "[", R"([{"id":1}] x)", R"([{"id":"a","id":"b"},)", "[\"\xff\"]"}) {
+    auto items = decode_vault_items(body);
+    ASSERT_FALSE(items.ok()) << body;
+    EXPECT_EQ(items.error().category(), ErrorCategory::Network) << body;
+  }
+}
+
+}  // namespace
+}  // namespace quelvar
