@@ -19,7 +19,8 @@ constexpr int kCompromisedStatus = 3;
 
 asio::awaitable<Result<int>> handle_audit(const AuditCommand& command, LoadedSession& loaded) {
   const SessionData& session = loaded.session;
-  auto client = ApiClient::create(co_await asio::this_coro::executor, session.api_url);
+  const auto executor = co_await asio::this_coro::executor;
+  auto client = ApiClient::create(executor, session.api_url);
   if (!client) co_return std::move(client).error();
 
   auto records = co_await fetch_vault_records(*client, session, loaded.device_key, std::nullopt);

@@ -140,16 +140,17 @@ Result<VaultRecord> decrypt_vault_record(const SecretBuffer& record_key, const V
   return record_from_document(item, *plaintext);
 }
 
-Result<std::vector<VaultRecord>> decrypt_vault_items(const std::vector<VaultItemDto>& items,
+Result<std::vector<VaultRecord>> decrypt_vault_items(std::vector<VaultItemDto> items,
                                                      const SecretBuffer& vault_key, std::string_view account_id) {
   std::vector<VaultRecord> records;
   records.reserve(items.size());
-  for (const VaultItemDto& item : items) {
+  for (VaultItemDto& item : items) {
     auto record_key = unwrap_record_key(vault_key, item, account_id);
-    if (!record_key) return std::move(record_key).error();  // records so far are wiped as they go
+    if (!record_key) return std::move(record_key).error();  // the records so far wipe themselves
     auto record = decrypt_vault_record(*record_key, item, account_id);
     if (!record) return std::move(record).error();
     records.push_back(std::move(*record));
+    item = VaultItemDto{};  // its memory is reused by the records that follow
   }
   return records;
 }

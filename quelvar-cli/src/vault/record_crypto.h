@@ -50,8 +50,9 @@ Result<VaultRecord> decrypt_vault_record(const SecretBuffer& record_key, const V
                                          std::string_view account_id);
 
 /// Every item opened in order: all records, or the first item's error and nothing.
-/// Each record key is wiped as soon as its item is done.
-Result<std::vector<VaultRecord>> decrypt_vault_items(const std::vector<VaultItemDto>& items,
+/// Each record key is wiped as soon as its item is done, and each item is released
+/// once its record is made, so a large vault is not held twice.
+Result<std::vector<VaultRecord>> decrypt_vault_items(std::vector<VaultItemDto> items,
                                                      const SecretBuffer& vault_key, std::string_view account_id);
 
 }  // namespace quelvar

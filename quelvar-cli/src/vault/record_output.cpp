@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/output.h"
 #include "crypto/secret_buffer.h"
 
 namespace quelvar {
@@ -15,17 +16,45 @@ std::string dumped(const Json& value, int indent = -1) {
   return value.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
-// A JSON string literal for text that may be secret; the temporary value is wiped.
+// Appends text as a JSON string literal, byte for byte as the JSON writer prints it
+// (control characters escaped, UTF-8 kept as it is). Text that is not UTF-8 goes
+// through the writer itself, which replaces the invalid sequences.
+void append_json_string(std::string& out, const std::string& text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  if (!is_valid_utf8(text)) {
+    out += dumped(Json(text));
+    return;
+  }
+  out += '"';
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0x0f];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
 void append_string_member(std::string& out, const char* name, const std::string& text) {
-  Json value(text);
-  std::string literal = dumped(value);
   out += "  \"";
   out += name;
   out += "\": ";
-  out += literal;
+  append_json_string(out, text);
   out += ",\n";
-  wipe_string(literal);
-  wipe_string(value.get_ref<std::string&>());
 }
 
 }  // namespace
@@ -48,20 +77,34 @@ std::string listing_text(const std::vector<VaultRecord>& records) {
 }
 
 std::string listing_json(const std::vector<VaultRecord>& records) {
-  Json listing = Json::array();
-  listing.get_ref<Json::array_t&>().reserve(records.size());
+  if (records.empty()) return "[]\n";
+  // Written straight out rather than through a document tree: a large vault would
+  // otherwise hold every summary twice. The members come in name order, as the
+  // writer's sorted object type prints them.
+  std::size_t room = 2;
+  for (const VaultRecord& record : records)
+    room += 160 + record.id.size() + record.record_type.size() + record.title.size() + record.url.size() +
+            record.username.size();
+  std::string out;
+  out.reserve(room);
+  out += "[\n";
   for (const VaultRecord& record : records) {
-    // The object type keeps members sorted by name, which is the order printed.
-    listing.push_back(Json{{"id", record.id},
-                           {"record_type", record.record_type},
-                           {"title", record.title},
-                           {"url", record.url},
-                           {"username", record.username},
-                           {"version", record.version}});
+    if (&record != &records.front()) out += ",\n";
+    out += "  {\n    \"id\": ";
+    append_json_string(out, record.id);
+    out += ",\n    \"record_type\": ";
+    append_json_string(out, record.record_type);
+    out += ",\n    \"title\": ";
+    append_json_string(out, record.title);
+    out += ",\n    \"url\": ";
+    append_json_string(out, record.url);
+    out += ",\n    \"username\": ";
+    append_json_string(out, record.username);
+    out += ",\n    \"version\": ";
+    out += std::to_string(record.version);
+    out += "\n  }";
   }
-  std::string out = dumped(listing, kIndent);
-  out += '\n';
-  wipe_json(listing);
+  out += "\n]\n";
   return out;
 }
 

@@ -45,6 +45,20 @@ TEST(VaultListing, JsonSummariesSortedByMemberName) {
             "]\n");
 }
 
+TEST(VaultListing, TextIsEscapedExactlyAsTheJsonWriterDoes) {
+  const std::string awkward[] = {"quote\" back\\ slash/", std::string("ctl \x01\x1f\x7f \b\f\n\r\t", 15),
+                                 std::string("nul \0 end", 9), "ünï €𝄞", "bad \xff\xc3(", ""};
+  for (const std::string& text : awkward) {
+    std::vector<VaultRecord> records(1);
+    records[0].id = text;
+    records[0].title = text;
+    records[0].username = text;
+    const nlohmann::json expected = nlohmann::json::array(
+        {{{"id", text}, {"record_type", ""}, {"title", text}, {"url", ""}, {"username", text}, {"version", 0}}});
+    EXPECT_EQ(listing_json(records), expected.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+  }
+}
+
 TEST(VaultListing, RecordJsonFormKeepsFieldOrderAndNestsTheDocument) {
   auto records = two_records();
   VaultRecord& r = records[0];

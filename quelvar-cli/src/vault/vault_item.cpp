@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "vault/vault_item_scanner.h"
+
 namespace quelvar {
 namespace {
 
@@ -222,6 +224,13 @@ class ItemsReader {
 }  // namespace
 
 Result<std::vector<VaultItemDto>> decode_vault_items(std::string_view body) {
+  // The quick reader covers well-formed answers; anything else, every error included,
+  // is read again here, where the errors are explained.
+  if (auto items = scan_plain_vault_items(body)) return std::move(*items);
+  return decode_vault_items_with_json_reader(body);
+}
+
+Result<std::vector<VaultItemDto>> decode_vault_items_with_json_reader(std::string_view body) {
   ItemsReader reader;
   const bool parsed = Json::sax_parse(body.begin(), body.end(), &reader);
   if (!parsed) return CliError::network(reader.syntax_error);

@@ -32,4 +32,8 @@ struct VaultItemDto {
 /// Syntax is judged over the whole body before shape.
 Result<std::vector<VaultItemDto>> decode_vault_items(std::string_view body);
 
+/// The same through the general JSON reader alone, which explains every error;
+/// decode_vault_items tries a quicker reader first for the usual answer.
+Result<std::vector<VaultItemDto>> decode_vault_items_with_json_reader(std::string_view body);
+
 }  // namespace quelvar
