@@ -6,7 +6,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: setup build build-asan test unit-test asan-test e2e-test bench demo clean
+.PHONY: setup build build-asan test unit-test asan-test e2e-test bench demo package install-package clean
 
 setup:
 	bash scripts/bootstrap.sh
@@ -40,5 +40,18 @@ bench: build
 demo: build
 	bash scripts/demo.sh $(BUILD)
 
+# The Debian package: both programs, completions, manual page and system-wide host
+# manifests, installed under /usr.
+package: setup
+	cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DQUELVAR_SYSTEM_MANIFESTS=ON -DQUELVAR_BENCH=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+	cmake --build build-package -j $(JOBS) --target quelvar quelvar-desktop
+	cd build-package && cpack
+
+# Installs the package on this machine and runs the demo against the installed programs.
+install-package: package
+	apt-get install -y --reinstall ./build-package/quelvar_*.deb
+	QUELVAR_DEMO_PROGRAMS=installed bash scripts/demo.sh
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-package

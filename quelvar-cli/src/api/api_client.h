@@ -44,7 +44,11 @@ class ApiClient {
 
   /// Sends one request as given (absolute URL, caller's headers). Only transport
   /// failures are errors (Network); judge the answer with read_json_response or
-  /// api_error_from_response.
+  /// api_error_from_response (both honour HttpResponse::body_error).
+  ///
+  /// Build the request in a named variable and co_await send(std::move(request)):
+  /// g++ 12 destroys members of a braced temporary written inside a co_await
+  /// expression twice (co_await send(HttpRequest{...}) is a double free).
   asio::awaitable<Result<HttpResponse>> send(HttpRequest request);
 
  private:

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -15,7 +16,7 @@
 #include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "api/embedded_roots.h"
+#include "api/curl_transfer.h"
 #include "crypto/secret_buffer.h"
 
 namespace quelvar {
@@ -28,36 +29,6 @@ CURLcode ensure_curl_initialised() {
   static CURLcode result = CURLE_OK;
   std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
   return result;
-}
-
-// RFC 9110 token: the form of a method and of a header name.
-bool is_token(std::string_view text) {
-  constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
-  if (text.empty()) return false;
-  for (const char c : text) {
-    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (!alnum && kSymbols.find(c) == std::string_view::npos) return false;
-  }
-  return true;
-}
-
-// Visible characters, blanks and bytes above 0x7f; above all no CR or LF, which
-// would let a value start a header of its own.
-bool is_header_value(std::string_view text) {
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
-  }
-  return true;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // The awaiting side of one request, type-erased so a transfer can hold it. complete()
@@ -116,27 +87,17 @@ class HttpTransport::Impl : public std::enable_shared_from_this<Impl> {
     int wanted = 0;  // CURL_POLL_IN / CURL_POLL_OUT bits
     bool awaiting_read = false;
     bool awaiting_write = false;
-    bool removed = false;
+    // Set by forget() on the strand, or by the destructor on whichever thread let go
+    // of the transport while a handler may be starting on the strand.
+    std::atomic<bool> removed = false;
   };
 
-  struct Transfer {
-    ~Transfer() {
-      if (headers) curl_slist_free_all(headers);
-      wipe_string(body);  // request bodies may carry login material
-    }
-    CURL* easy = nullptr;
-    curl_slist* headers = nullptr;
-    std::string body;
-    std::string response;
-    bool final_headers_seen = false;
-    char error[CURL_ERROR_SIZE] = {};
+  struct Transfer : CurlTransfer {
     std::unique_ptr<Completion> completion;
   };
 
   static int on_socket_change(CURL*, curl_socket_t fd, int what, void* self, void*);
   static int on_timer_change(CURLM*, long timeout_ms, void* self);
-  static size_t on_body(char* data, size_t size, size_t count, void* transfer);
-  static size_t on_header(char* data, size_t size, size_t count, void* transfer);
 
   int watch(curl_socket_t fd, int what);
   void forget(curl_socket_t fd);
@@ -144,7 +105,6 @@ class HttpTransport::Impl : public std::enable_shared_from_this<Impl> {
   void on_ready(const std::shared_ptr<SocketWatch>& watch, int direction, const asio::error_code& error);
   void on_timeout();
   void finish_done_transfers();
-  CURLcode configure(Transfer& transfer, HttpRequest& request);
   void recycle(CURL* easy);
 
   asio::any_io_executor executor_;
@@ -282,8 +242,7 @@ void HttpTransport::Impl::finish_done_transfers() {
 
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    std::string error_text = transfer->error[0] ? std::string(transfer->error) : curl_easy_strerror(code);
-    while (!error_text.empty() && (error_text.back() == '\n' || error_text.back() == '\r')) error_text.pop_back();
+    std::string error_text = transfer->error_text(code);
     recycle(easy);
 
     // Once the status and headers are in, the server has answered: a body that then
@@ -297,89 +256,6 @@ void HttpTransport::Impl::finish_done_transfers() {
   }
 }
 
-size_t HttpTransport::Impl::on_body(char* data, size_t size, size_t count, void* transfer) {
-  static_cast<Transfer*>(transfer)->response.append(data, size * count);
-  return size * count;
-}
-
-size_t HttpTransport::Impl::on_header(char* data, size_t size, size_t count, void* transfer) {
-  auto* t = static_cast<Transfer*>(transfer);
-  const std::string_view line(data, size * count);
-  if (line == "\r\n" || line == "\n") {  // end of a header block; 1xx blocks come before the final one
-    long status = 0;
-    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 200) t->final_headers_seen = true;
-  }
-  return size * count;
-}
-
-CURLcode HttpTransport::Impl::configure(Transfer& transfer, HttpRequest& request) {
-  CURL* easy = transfer.easy;
-  CURLcode code = CURLE_OK;
-  const auto set = [&](CURLoption option, auto value) {
-    if (code == CURLE_OK) code = curl_easy_setopt(easy, option, value);
-  };
-  // The embedded roots replace every store of the machine, for the server and for an
-  // HTTPS proxy alike; the default CA file and directory are switched off.
-  curl_blob roots{const_cast<char*>(embedded_root_certificates().data()), embedded_root_certificates().size(),
-                  CURL_BLOB_NOCOPY};
-  set(CURLOPT_URL, request.url.c_str());
-  set(CURLOPT_PROTOCOLS_STR, "http,https");
-  set(CURLOPT_NOSIGNAL, 1L);
-  set(CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.total_timeout.count()));
-  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  set(CURLOPT_PIPEWAIT, 1L);
-  set(CURLOPT_CAINFO_BLOB, &roots);
-  set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
-  set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-  set(CURLOPT_PROXY_CAINFO_BLOB, &roots);
-  set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
-  set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
-  if (!settings_.use_environment_proxies) set(CURLOPT_PROXY, "");  // "" means: no proxy, whatever the environment says
-  set(CURLOPT_ERRORBUFFER, transfer.error);
-  set(CURLOPT_WRITEFUNCTION, &Impl::on_body);
-  set(CURLOPT_WRITEDATA, &transfer);
-  set(CURLOPT_HEADERFUNCTION, &Impl::on_header);
-  set(CURLOPT_HEADERDATA, &transfer);
-
-  bool has_content_type = false;
-  for (auto& [name, value] : request.headers) {
-    has_content_type = has_content_type || equals_ignoring_case(name, "content-type");
-    // "Name;" is curl's form for a header with an empty value ("Name:" would delete it).
-    std::string line = value.empty() ? name + ";" : name + ": " + value;
-    curl_slist* appended = curl_slist_append(transfer.headers, line.c_str());
-    wipe_string(line);
-    if (!appended) return CURLE_OUT_OF_MEMORY;
-    transfer.headers = appended;
-  }
-  if (request.body && !has_content_type) {
-    curl_slist* appended = curl_slist_append(transfer.headers, "content-type: application/json");
-    if (!appended) return CURLE_OUT_OF_MEMORY;
-    transfer.headers = appended;
-  }
-  if (request.body) {
-    // Bodies are small; waiting for "100 Continue" would only add a round trip.
-    curl_slist* appended = curl_slist_append(transfer.headers, "Expect:");
-    if (!appended) return CURLE_OUT_OF_MEMORY;
-    transfer.headers = appended;
-  }
-  set(CURLOPT_HTTPHEADER, transfer.headers);
-
-  if (request.body) {
-    transfer.body = std::move(*request.body);
-    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.body.size()));
-    set(CURLOPT_POSTFIELDS, transfer.body.data());
-    if (request.method != "POST") set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
-  } else if (request.method == "GET") {
-    set(CURLOPT_HTTPGET, 1L);
-  } else if (request.method == "HEAD") {
-    set(CURLOPT_NOBODY, 1L);
-  } else {
-    set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
-  }
-  return code;
-}
-
 void HttpTransport::Impl::recycle(CURL* easy) {
   curl_easy_reset(easy);
   if (idle_handles_.size() < kIdleHandlesKept) idle_handles_.push_back(easy);
@@ -390,17 +266,9 @@ void HttpTransport::Impl::start(HttpRequest request, std::unique_ptr<Completion>
   const auto wipe_request = [&request] {
     for (auto& [name, value] : request.headers) wipe_string(value);  // Authorization and proofs
   };
-  if (!is_token(request.method)) {
+  if (auto defect = request_defect(request)) {
     wipe_request();
-    return completion->complete(CliError::network("invalid HTTP method"));
-  }
-  for (const auto& [name, value] : request.headers) {
-    // The value itself stays out of the message: it may be a token or a proof.
-    if (!is_token(name) || !is_header_value(value)) {
-      const std::string message = is_token(name) ? "invalid HTTP header value for " + name : "invalid HTTP header name";
-      wipe_request();
-      return completion->complete(CliError::network(message));
-    }
+    return completion->complete(CliError::network(std::move(*defect)));
   }
 
   auto transfer = std::make_unique<Transfer>();
@@ -415,7 +283,7 @@ void HttpTransport::Impl::start(HttpRequest request, std::unique_ptr<Completion>
     }
   }
   CURL* easy = transfer->easy;
-  const CURLcode configured = configure(*transfer, request);
+  const CURLcode configured = configure_transfer(*transfer, request, settings_);
   wipe_request();
   if (configured != CURLE_OK) {
     recycle(easy);
@@ -446,16 +314,28 @@ Result<std::shared_ptr<HttpTransport>> HttpTransport::create(asio::any_io_execut
 
 HttpTransport::~HttpTransport() = default;
 
+namespace {
+
+// Hands the request and the awaiting coroutine's handler to the strand.
+struct StartTransfer {
+  std::shared_ptr<HttpTransport::Impl> impl;
+
+  template <class Handler>
+  void operator()(Handler handler, HttpRequest request) const {
+    auto completion = std::make_unique<HandlerCompletion<Handler>>(std::move(handler), impl->executor());
+    asio::post(impl->strand(), [impl = impl, request = std::move(request), completion = std::move(completion)]() mutable {
+      impl->start(std::move(request), std::move(completion));
+    });
+  }
+};
+
+}  // namespace
+
+// Not a coroutine itself: the awaitable comes straight from async_initiate, so no
+// temporary of ours lives inside a co_await expression.
 asio::awaitable<Result<HttpResponse>> HttpTransport::perform(HttpRequest request) {
-  co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(Result<HttpResponse>)>(
-      [impl = impl_](auto handler, HttpRequest request) {
-        auto completion =
-            std::make_unique<HandlerCompletion<decltype(handler)>>(std::move(handler), impl->executor());
-        asio::post(impl->strand(), [impl, request = std::move(request), completion = std::move(completion)]() mutable {
-          impl->start(std::move(request), std::move(completion));
-        });
-      },
-      asio::use_awaitable, std::move(request));
+  return asio::async_initiate<const asio::use_awaitable_t<>&, void(Result<HttpResponse>)>(
+      StartTransfer{impl_}, asio::use_awaitable, std::move(request));
 }
 
 }  // namespace quelvar

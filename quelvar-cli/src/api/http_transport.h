@@ -10,6 +10,8 @@
 // (success, failure or curl's own 20-second time-out) is taken off the multi handle
 // and its completion is posted to the awaiting coroutine exactly once.
 //
+// How one request becomes a configured easy handle lives in curl_transfer.h.
+//
 // Lifetime: handlers hold only a weak reference, so the transport dies as soon as its
 // owner drops it and no handler is running; its destructor stops every watch (the
 // descriptors are released, never closed: the sockets belong to curl) and cleans up

@@ -1,9 +1,49 @@
 #include "audit/audit_command.h"
 
-namespace quelvar {
+#include <asio/this_coro.hpp>
 
-asio::awaitable<Result<int>> handle_audit(const AuditCommand&, LoadedSession&) {
-  co_return CliError::usage("não implementado");
+#include "api/api_client.h"
+#include "audit/audit_report.h"
+#include "audit/breach_range_request.h"
+#include "audit/vault_audit.h"
+#include "core/output.h"
+#include "vault/fetch_vault_records.h"
+
+namespace quelvar {
+namespace {
+
+constexpr std::string_view kSummaryPath = "/v1/security/audit-summary";
+constexpr int kCompromisedStatus = 3;
+
+}  // namespace
+
+asio::awaitable<Result<int>> handle_audit(const AuditCommand& command, LoadedSession& loaded) {
+  const SessionData& session = loaded.session;
+  const auto executor = co_await asio::this_coro::executor;
+  auto client = ApiClient::create(executor, session.api_url);
+  if (!client) co_return std::move(client).error();
+
+  auto records = co_await fetch_vault_records(*client, session, loaded.device_key, std::nullopt);
+  if (!records) co_return std::move(records).error();
+
+  const BreachRangeSource ranges = [&](std::string prefix) -> asio::awaitable<Result<std::string>> {
+    co_return co_await fetch_breach_range(*client, session.access_token.view(), loaded.device_key, prefix);
+  };
+  auto report = co_await audit_vault_records(*records, command.hibp, ranges);
+  if (!report) co_return std::move(report).error();
+  records->clear();
+
+  if (command.save_summary) {
+    const nlohmann::json body = audit_summary_body(*report);
+    auto saved = co_await client->send_authenticated("PUT", kSummaryPath, session.access_token.view(),
+                                                     loaded.device_key, &body);
+    if (!saved) co_return std::move(saved).error();
+    report->summary_saved = true;
+  }
+
+  auto written = command.json ? print_json(audit_report_json(*report)) : write_stdout(audit_report_text(*report));
+  if (!written) co_return std::move(written).error();
+  co_return command.fail_on_compromised && report->compromised_passwords > 0 ? kCompromisedStatus : 0;
 }
 
 }  // namespace quelvar

@@ -2,8 +2,8 @@
 
 #include <argon2.h>
 #include <sodium.h>
+#include <sys/mman.h>
 
-#include <cstdlib>
 #include <limits>
 
 #include "crypto/sodium_init.h"
@@ -11,17 +11,30 @@
 namespace quelvar {
 namespace {
 
+// The working memory is mapped on its own rather than taken from the heap, for two
+// reasons. Argon2 reads its blocks in a data-dependent random order, so with 4 KiB
+// pages nearly every block access misses the TLB; asking for transparent huge pages
+// makes the reference implementation more than twice as fast. And a mapping of its
+// own can be kept out of core dumps, which must never hold password-derived blocks.
 int allocate_working_memory(std::uint8_t** memory, std::size_t size) {
-  *memory = static_cast<std::uint8_t*>(std::malloc(size));
-  return *memory != nullptr ? ARGON2_OK : ARGON2_MEMORY_ALLOCATION_ERROR;
+  void* mapping = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) return ARGON2_MEMORY_ALLOCATION_ERROR;
+#ifdef MADV_HUGEPAGE
+  ::madvise(mapping, size, MADV_HUGEPAGE);  // advice only: without it the pages are just smaller
+#endif
+#ifdef MADV_DONTDUMP
+  ::madvise(mapping, size, MADV_DONTDUMP);
+#endif
+  *memory = static_cast<std::uint8_t*>(mapping);
+  return ARGON2_OK;
 }
 
 // The blocks hold values derived from the password; they are wiped here rather than
-// trusting the library's build-time default, then returned to the allocator.
+// trusting the library's build-time default, then unmapped.
 void free_working_memory(std::uint8_t* memory, std::size_t size) {
   if (memory == nullptr) return;
   sodium_memzero(memory, size);
-  std::free(memory);
+  ::munmap(memory, size);
 }
 
 template <class Size>

@@ -1,7 +1,7 @@
 #pragma once
 // Argon2id (RFC 9106, version 0x13) through the reference library libargon2, which
 // unlike libsodium takes a lane count above one, a secret and associated data.
-// The working memory is allocated once per call and overwritten before it is freed.
+// The working memory is mapped once per call and overwritten before it is unmapped.
 
 #include <cstdint>
 #include <optional>

@@ -41,8 +41,8 @@ SecretBuffer oprf_random_blind() {
 
 std::optional<RistrettoElement> oprf_blind(ByteView input, ByteView blind) {
   const SecretBuffer dst = tagged("HashToGroup-");
-  const RistrettoElement input_element = ristretto255_hash_to_group(input, dst.span());
-  auto blinded = ristretto255_scalarmult(blind, input_element);
+  const SecretBuffer input_element = ristretto255_hash_to_group(input, dst.span());
+  auto blinded = ristretto255_scalarmult(blind, input_element.span());
   if (!blinded) return std::nullopt;
   RistrettoElement out;
   std::copy(blinded->data(), blinded->data() + out.size(), out.begin());

@@ -68,11 +68,14 @@ RistrettoElement ristretto255_from_uniform(ByteView uniform64) {
   return element;
 }
 
-RistrettoElement ristretto255_hash_to_group(ByteView message, ByteView dst) {
+SecretBuffer ristretto255_hash_to_group(ByteView message, ByteView dst) {
   // A 64-byte request is always within the construction's limits; only the DST length can fail.
   auto uniform = expand_message_xmd_sha512(message, dst, kRistrettoUniformSize);
   assert(uniform);
-  return ristretto255_from_uniform(uniform->span());
+  ensure_sodium_initialised();
+  SecretBuffer element(kRistrettoElementSize);
+  crypto_core_ristretto255_from_hash(element.data(), uniform->data());
+  return element;
 }
 
 SecretBuffer ristretto255_hash_to_scalar(ByteView message, ByteView dst) {

@@ -36,8 +36,9 @@ std::optional<SecretBuffer> expand_message_xmd_sha512(ByteView message, ByteView
 
 /// The one-way map of RFC 9496 section 4.3.4 from 64 uniform bytes.
 RistrettoElement ristretto255_from_uniform(ByteView uniform64);
-/// HashToGroup: expand_message_xmd to 64 bytes, then the one-way map.
-RistrettoElement ristretto255_hash_to_group(ByteView message, ByteView dst);
+/// HashToGroup: expand_message_xmd to 64 bytes, then the one-way map. Wiped on
+/// release: the element of a password is as good as the password to a guesser.
+SecretBuffer ristretto255_hash_to_group(ByteView message, ByteView dst);
 /// HashToScalar: expand_message_xmd to 64 bytes, reduced modulo the group order.
 SecretBuffer ristretto255_hash_to_scalar(ByteView message, ByteView dst);
 

@@ -1,0 +1,339 @@
+#include "api/http_transport.h"
+#include "api/embedded_roots.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/use_future.hpp>
+
+namespace quelvar {
+namespace {
+
+// A blocking HTTP/1.1 server on 127.0.0.1, one thread per connection, answering each
+// request with whatever the test's responder returns.
+class LoopbackServer {
+ public:
+  struct Reply {
+    std::string bytes;
+    bool close_after = false;
+    bool stall = false;  // send bytes, then say nothing more until the server stops
+  };
+  using Responder = std::function<Reply(const std::string& request)>;
+
+  explicit LoopbackServer(Responder responder) : responder_(std::move(responder)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 64) != 0)
+      ADD_FAILURE() << "cannot listen on loopback";
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] { accept_loop(); });
+  }
+
+  ~LoopbackServer() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      for (const int fd : open_) ::shutdown(fd, SHUT_RDWR);
+    }
+    stopped_.notify_all();
+    ::shutdown(listener_, SHUT_RDWR);
+    acceptor_.join();
+    ::close(listener_);
+    for (auto& t : handlers_) t.join();
+  }
+
+  std::string url(std::string_view path) const { return "http://127.0.0.1:" + std::to_string(port_) + std::string(path); }
+  int connections() const { return connections_; }
+  std::vector<std::string> requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  void accept_loop() {
+    for (;;) {
+      const int fd = ::accept(listener_, nullptr, nullptr);
+      if (fd < 0) return;
+      std::lock_guard lock(mutex_);
+      if (stopping_) {
+        ::close(fd);
+        return;
+      }
+      ++connections_;
+      open_.push_back(fd);
+      handlers_.emplace_back([this, fd] { serve(fd); });
+    }
+  }
+
+  void serve(int fd) {
+    std::string buffer;
+    char chunk[4096];
+    for (;;) {
+      std::size_t header_end;
+      while ((header_end = buffer.find("\r\n\r\n")) == std::string::npos) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) return finish(fd);
+        buffer.append(chunk, static_cast<std::size_t>(n));
+      }
+      std::size_t body_length = 0;
+      std::string head = buffer.substr(0, header_end);
+      for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (const auto at = head.find("\r\ncontent-length:"); at != std::string::npos)
+        body_length = std::stoul(head.substr(at + 17));
+      while (buffer.size() < header_end + 4 + body_length) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) return finish(fd);
+        buffer.append(chunk, static_cast<std::size_t>(n));
+      }
+      const std::string request = buffer.substr(0, header_end + 4 + body_length);
+      buffer.erase(0, request.size());
+      {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+      }
+      const Reply reply = responder_(request);
+      ::send(fd, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL);
+      if (reply.stall) {
+        std::unique_lock lock(mutex_);
+        stopped_.wait(lock, [this] { return stopping_; });
+      }
+      if (reply.close_after || reply.stall) return finish(fd);
+    }
+  }
+
+  void finish(int fd) {
+    std::lock_guard lock(mutex_);
+    std::erase(open_, fd);
+    ::close(fd);
+  }
+
+  Responder responder_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread acceptor_;
+  std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stopping_ = false;
+  std::vector<int> open_;
+  std::vector<std::thread> handlers_;
+  std::vector<std::string> requests_;
+  std::atomic<int> connections_ = 0;
+};
+
+LoopbackServer::Reply ok_reply(std::string_view body = "ok") {
+  return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body)};
+}
+
+// Runs task on `threads` workers and checks that, once it is done, nothing it
+// started is left waiting: every socket watch and timer was cleaned up.
+template <class T>
+T run(std::function<asio::awaitable<T>(asio::any_io_executor)> task, int threads = 2) {
+  asio::io_context context(threads);
+  std::optional<T> result;
+  std::promise<void> finished;
+  asio::co_spawn(
+      context, [&]() -> asio::awaitable<void> { result.emplace(co_await task(context.get_executor())); },
+      [&](std::exception_ptr) { finished.set_value(); });
+  std::vector<std::thread> workers;
+  for (int i = 0; i < threads; ++i) workers.emplace_back([&context] { context.run(); });
+  const bool done = finished.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  for (int i = 0; i < 300 && !context.stopped(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(context.stopped()) << "work left behind after the transport was released";
+  context.stop();
+  for (auto& w : workers) w.join();
+  if (!done || !result) {
+    ADD_FAILURE() << "request never completed";
+    std::abort();
+  }
+  return std::move(*result);
+}
+
+HttpRequest get(std::string url) { return HttpRequest{"GET", std::move(url), {}, std::nullopt}; }
+
+TEST(HttpTransportTest, RequestsOfOneTransportShareAConnection) {
+  LoopbackServer server([](const std::string&) { return ok_reply("{}"); });
+  // (Built outside the coroutine: g++ 12 miscompiles braced lists across co_await.)
+  const HttpRequest post{"POST", server.url("/second?q=1"), {{"dpop", "proof"}, {"Empty", ""}}, std::string("{\"a\":1}")};
+  const HttpRequest put{"PUT", server.url("/third"), {}, std::string("{}")};
+  const auto responses = run<std::vector<Result<HttpResponse>>>([&](asio::any_io_executor executor)
+                                                                    -> asio::awaitable<std::vector<Result<HttpResponse>>> {
+    auto transport = HttpTransport::create(executor, {});
+    EXPECT_TRUE(transport.ok());
+    std::vector<Result<HttpResponse>> out;
+    out.push_back(co_await (*transport)->perform(get(server.url("/first"))));
+    out.push_back(co_await (*transport)->perform(post));
+    out.push_back(co_await (*transport)->perform(put));
+    co_return out;
+  });
+  for (const auto& response : responses) {
+    ASSERT_TRUE(response.ok()) << response.error().display();
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->body, "{}");
+    EXPECT_FALSE(response->body_error);
+  }
+  EXPECT_EQ(server.connections(), 1);
+
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_TRUE(requests[0].starts_with("GET /first HTTP/1.1\r\n")) << requests[0];
+  EXPECT_NE(requests[0].find("\r\nAccept: */*\r\n"), std::string::npos);
+  EXPECT_TRUE(requests[1].starts_with("POST /second?q=1 HTTP/1.1\r\n")) << requests[1];
+  EXPECT_NE(requests[1].find("\r\ndpop: proof\r\n"), std::string::npos);
+  EXPECT_NE(requests[1].find("\r\nEmpty:\r\n"), std::string::npos);
+  EXPECT_NE(requests[1].find("\r\ncontent-type: application/json\r\n"), std::string::npos);
+  EXPECT_TRUE(requests[1].ends_with("\r\n\r\n{\"a\":1}"));
+  EXPECT_TRUE(requests[2].starts_with("PUT /third HTTP/1.1\r\n")) << requests[2];
+  for (const auto& request : requests) {
+    EXPECT_EQ(request.find("User-Agent"), std::string::npos) << request;
+    EXPECT_EQ(request.find("Expect"), std::string::npos) << request;
+  }
+}
+
+TEST(HttpTransportTest, ConcurrentRequestsFromManyThreadsEachCompleteOnce) {
+  LoopbackServer server([](const std::string& request) { return ok_reply(request.substr(4, request.find(' ', 4) - 4)); });
+  constexpr int kRequests = 24;
+  const int completed = run<int>(
+      [&](asio::any_io_executor executor) -> asio::awaitable<int> {
+        auto transport = HttpTransport::create(executor, {});
+        std::atomic<int> done = 0;
+        std::vector<std::future<void>> pending;
+        for (int i = 0; i < kRequests; ++i) {
+          pending.push_back(asio::co_spawn(
+              executor,
+              [&, i]() -> asio::awaitable<void> {
+                const std::string path = "/r" + std::to_string(i);
+                const auto response = co_await (*transport)->perform(get(server.url(path)));
+                EXPECT_TRUE(response.ok() && response->body == path);
+                ++done;
+              },
+              asio::use_future));
+        }
+        asio::steady_timer tick(executor);
+        while (done < kRequests) {
+          tick.expires_after(std::chrono::milliseconds(5));
+          co_await tick.async_wait(asio::use_awaitable);
+        }
+        co_return done.load();
+      },
+      4);
+  EXPECT_EQ(completed, kRequests);
+}
+
+TEST(HttpTransportTest, ConnectionRefusedIsANetworkErrorWithCurlsText) {
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(probe, reinterpret_cast<sockaddr*>(&address), length);
+  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(probe);  // nothing listens there now
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/v1/account/me";
+
+  const auto response = run<Result<HttpResponse>>([&](asio::any_io_executor executor) -> asio::awaitable<Result<HttpResponse>> {
+    auto transport = HttpTransport::create(executor, {});
+    co_return co_await (*transport)->perform(get(url));
+  });
+  ASSERT_FALSE(response.ok());
+  EXPECT_EQ(response.error().category(), ErrorCategory::Network);
+  EXPECT_NE(response.error().message().find("onnect"), std::string::npos) << response.error().message();
+}
+
+TEST(HttpTransportTest, TheTotalTimeOutEndsAStalledRequest) {
+  struct Case {
+    std::string reply;
+    bool headers_arrived;
+  };
+  const Case cases[] = {
+      {"", false},                                                          // no answer at all
+      {"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 50\r\n\r\n{\"de", true},  // body stops midway
+  };
+  for (const auto& c : cases) {
+    LoopbackServer server([&](const std::string&) { return LoopbackServer::Reply{c.reply, false, true}; });
+    const auto started = std::chrono::steady_clock::now();
+    const auto response = run<Result<HttpResponse>>([&](asio::any_io_executor executor) -> asio::awaitable<Result<HttpResponse>> {
+      auto transport = HttpTransport::create(executor, {std::chrono::milliseconds(300), true});
+      co_return co_await (*transport)->perform(get(server.url("/slow")));
+    });
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+    if (c.headers_arrived) {
+      ASSERT_TRUE(response.ok());
+      EXPECT_EQ(response->status, 500);
+      ASSERT_TRUE(response->body_error.has_value());
+      EXPECT_NE(response->body_error->find("timed out"), std::string::npos) << *response->body_error;
+    } else {
+      ASSERT_FALSE(response.ok());
+      EXPECT_EQ(response.error().category(), ErrorCategory::Network);
+      EXPECT_NE(response.error().message().find("timed out"), std::string::npos) << response.error().message();
+    }
+  }
+}
+
+TEST(HttpTransportTest, ABodyCutShortIsReportedBesideTheStatus) {
+  LoopbackServer server([](const std::string&) {
+    return LoopbackServer::Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"partial\":", true};
+  });
+  const auto response = run<Result<HttpResponse>>([&](asio::any_io_executor executor) -> asio::awaitable<Result<HttpResponse>> {
+    auto transport = HttpTransport::create(executor, {});
+    co_return co_await (*transport)->perform(get(server.url("/cut")));
+  });
+  ASSERT_TRUE(response.ok());
+  EXPECT_EQ(response->status, 200);
+  EXPECT_TRUE(response->body_error.has_value());
+}
+
+TEST(HttpTransportTest, MalformedMethodsHeadersAndUrlsFailWithoutSending) {
+  LoopbackServer server([](const std::string&) { return ok_reply(); });
+  const std::vector<HttpRequest> requests = {
+      {"GET", server.url("/x"), {{"Authorization", "DPoP a\r\nX-Injected: 1"}}, std::nullopt},
+      {"GET", server.url("/x"), {{"Bad Name", "v"}}, std::nullopt},
+      {"GET /y HTTP/1.1\r\n", server.url("/x"), {}, std::nullopt},
+      {"GET", "http://127.0.0.1:" + std::to_string(70000) + "/x", {}, std::nullopt},
+      {"GET", "not a url", {}, std::nullopt},
+  };
+  for (const auto& request : requests) {
+    SCOPED_TRACE(request.method + " " + request.url);
+    const auto response = run<Result<HttpResponse>>([&](asio::any_io_executor executor) -> asio::awaitable<Result<HttpResponse>> {
+      auto transport = HttpTransport::create(executor, {});
+      co_return co_await (*transport)->perform(request);
+    });
+    ASSERT_FALSE(response.ok());
+    EXPECT_EQ(response.error().category(), ErrorCategory::Network);
+    EXPECT_FALSE(response.error().message().empty());
+    EXPECT_EQ(response.error().message().find("DPoP"), std::string::npos);
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(HttpTransportTest, TheEmbeddedRootsArePemCertificates) {
+  const std::string_view roots = embedded_root_certificates();
+  EXPECT_GT(embedded_root_certificate_count(), 100u);
+  EXPECT_TRUE(roots.starts_with("-----BEGIN CERTIFICATE-----"));
+  std::size_t count = 0;
+  for (auto at = roots.find("-----BEGIN CERTIFICATE-----"); at != std::string_view::npos;
+       at = roots.find("-----BEGIN CERTIFICATE-----", at + 1))
+    ++count;
+  EXPECT_EQ(count, embedded_root_certificate_count());
+}
+
+}  // namespace
+}  // namespace quelvar

@@ -1,0 +1,136 @@
+#include "auth/credential_input.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "auth/white_space.h"
+#include "core/output.h"
+
+namespace quelvar {
+namespace {
+
+// Appends without ever leaving an unwiped copy behind: when the text must grow, it
+// moves into a larger buffer and the old one is wiped by SecretString.
+void append_secret(SecretString& text, std::string_view more) {
+  std::string& current = text.mutable_str();
+  if (current.size() + more.size() > current.capacity()) {
+    SecretString larger;
+    larger.mutable_str().reserve(std::max(2 * current.capacity(), current.size() + more.size()));
+    larger.mutable_str().append(current);
+    text = std::move(larger);
+  }
+  text.mutable_str().append(more);
+}
+
+// Reads standard input until the end, or until a line feed when stop_at_line_feed.
+// Byte by byte for a line, so nothing after the line is consumed.
+Result<SecretString> read_stdin(bool stop_at_line_feed) {
+  SecretString text;
+  SecretBuffer chunk(stop_at_line_feed ? 1 : 4096);
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, chunk.data(), chunk.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return CliError::io_errno(errno);
+    }
+    if (n == 0) return text;
+    append_secret(text, std::string_view(reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(n)));
+    if (stop_at_line_feed && chunk[0] == '\n') return text;
+  }
+}
+
+CliError variable_not_set(const std::string& name) {
+  return CliError::config("Variável '" + name + "' não definida no ambiente");
+}
+CliError variable_empty(const std::string& name) { return CliError::config("Variável '" + name + "' está vazia"); }
+
+// A variable that is unset or not valid UTF-8 counts as not set.
+Result<SecretString> read_variable(const std::string& name, const CredentialConsole& console) {
+  auto value = console.environment(name);
+  if (!value || !is_valid_utf8(value->view())) return variable_not_set(name);
+  return std::move(*value);
+}
+
+SecretString trimmed(const SecretString& text) { return SecretString(trim_white_space(text.view())); }
+
+Result<SecretString> password_from_stdin(const CredentialConsole& console) {
+  auto input = console.read_all_stdin();
+  if (!input) return std::move(input).error();
+  if (!is_valid_utf8(input->view())) return CliError::io_invalid_utf8();
+  std::string& text = input->mutable_str();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (text.empty()) return CliError::config("Senha vazia recebida via stdin");
+  return std::move(*input);
+}
+
+Result<SecretString> code_from_prompt(const CredentialConsole& console) {
+  console.write_stderr(kSecondFactorPrompt);
+  auto line = console.read_stdin_line();
+  if (!line) return std::move(line).error();
+  if (!is_valid_utf8(line->view())) return CliError::io_invalid_utf8();
+  SecretString code = trimmed(*line);
+  if (code.empty()) return CliError::usage("Código 2FA vazio");
+  return code;
+}
+
+}  // namespace
+
+CredentialConsole process_console() {
+  return {
+      .environment = [](const std::string& name) -> std::optional<SecretString> {
+        const char* value = std::getenv(name.c_str());
+        if (value == nullptr) return std::nullopt;
+        return SecretString(std::string_view(value));
+      },
+      .stdin_is_terminal = [] { return ::isatty(STDIN_FILENO) == 1; },
+      .read_all_stdin = [] { return read_stdin(false); },
+      .read_stdin_line = [] { return read_stdin(true); },
+      .write_stderr =
+          [](std::string_view text) {
+            // Unbuffered: the prompt is on the console before the read begins.
+            while (!text.empty()) {
+              const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+              if (n < 0 && errno == EINTR) continue;
+              if (n <= 0) return;
+              text.remove_prefix(static_cast<std::size_t>(n));
+            }
+          },
+  };
+}
+
+Result<SecretString> read_master_password(const std::optional<std::string>& password_env, bool password_stdin,
+                                          const CredentialConsole& console) {
+  if (password_env) {
+    auto value = read_variable(*password_env, console);
+    if (!value) return std::move(value).error();
+    if (value->empty()) return variable_empty(*password_env);
+    return std::move(*value);
+  }
+  if (password_stdin) return password_from_stdin(console);
+  return CliError::usage("Fonte de senha não informada");
+}
+
+Result<SecretString> read_second_factor_code(const std::optional<std::string>& mfa_code,
+                                             const std::optional<std::string>& mfa_code_env,
+                                             const CredentialConsole& console) {
+  if (mfa_code) {
+    SecretString code(trim_white_space(*mfa_code));
+    if (code.empty()) return CliError::usage("--mfa-code está vazio");
+    return code;
+  }
+  if (mfa_code_env) {
+    auto value = read_variable(*mfa_code_env, console);
+    if (!value) return std::move(value).error();
+    SecretString code = trimmed(*value);
+    if (code.empty()) return variable_empty(*mfa_code_env);
+    return code;
+  }
+  if (console.stdin_is_terminal()) return code_from_prompt(console);
+  return CliError::usage(
+      "Conta possui 2FA ativo; informe --mfa-code <CÓDIGO>, --mfa-code-env <VAR> ou execute em terminal interativo.");
+}
+
+}  // namespace quelvar

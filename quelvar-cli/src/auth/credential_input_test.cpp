@@ -1,0 +1,136 @@
+#include "auth/credential_input.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace quelvar {
+namespace {
+
+// A console whose environment, standard input and terminal status are set by the
+// test, and which records what it was asked to do.
+struct FakeConsole {
+  std::map<std::string, std::string> variables;
+  std::string stdin_text;
+  bool terminal = false;
+  int stdin_reads = 0;
+  std::string stderr_text;
+
+  CredentialConsole console() {
+    return {
+        .environment = [this](const std::string& name) -> std::optional<SecretString> {
+          const auto found = variables.find(name);
+          if (found == variables.end()) return std::nullopt;
+          return SecretString(std::string_view(found->second));
+        },
+        .stdin_is_terminal = [this] { return terminal; },
+        .read_all_stdin = [this]() -> Result<SecretString> {
+          ++stdin_reads;
+          return SecretString(std::string_view(stdin_text));
+        },
+        .read_stdin_line = [this]() -> Result<SecretString> {
+          ++stdin_reads;
+          const auto end = stdin_text.find('\n');
+          return SecretString(std::string_view(stdin_text).substr(0, end == std::string::npos ? end : end + 1));
+        },
+        .write_stderr = [this](std::string_view text) { stderr_text += text; },
+    };
+  }
+};
+
+struct Expected {
+  std::optional<std::string> value;
+  ErrorCategory category = ErrorCategory::Usage;
+  std::string message = {};
+};
+
+void expect(const Result<SecretString>& result, const Expected& expected, const std::string& what) {
+  if (expected.value) {
+    ASSERT_TRUE(result.ok()) << what << ": " << result.error().message();
+    EXPECT_EQ(result->str(), *expected.value) << what;
+  } else {
+    ASSERT_FALSE(result.ok()) << what;
+    EXPECT_EQ(result.error().category(), expected.category) << what;
+    EXPECT_EQ(result.error().message(), expected.message) << what;
+  }
+}
+
+TEST(CredentialInput, MasterPassword) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> variables;
+    std::string stdin_text;
+    std::optional<std::string> env;
+    bool from_stdin;
+    Expected expected;
+  };
+  const Case cases[] = {
+      {"variable kept exactly", {{"PW", "  senha com brancos  "}}, "", "PW", false, {"  senha com brancos  "}},
+      {"only blanks is a password", {{"PW", "   "}}, "", "PW", false, {"   "}},
+      {"variable unset", {}, "", "PW", false, {{}, ErrorCategory::Config, "Variável 'PW' não definida no ambiente"}},
+      {"variable not UTF-8", {{"PW", "\xff"}}, "", "PW", false,
+       {{}, ErrorCategory::Config, "Variável 'PW' não definida no ambiente"}},
+      {"variable empty", {{"PW", ""}}, "", "PW", false, {{}, ErrorCategory::Config, "Variável 'PW' está vazia"}},
+      {"variable wins over stdin", {{"PW", "env"}}, "stdin\n", "PW", true, {"env"}},
+      {"stdin CRLF", {}, "senha\r\n", {}, true, {"senha"}},
+      {"stdin many line breaks, blanks kept", {}, " senha \n\r\n\r", {}, true, {" senha "}},
+      {"stdin inner line break kept", {}, "a\nb\n", {}, true, {"a\nb"}},
+      {"stdin only line breaks", {}, "\r\n\n", {}, true,
+       {{}, ErrorCategory::Config, "Senha vazia recebida via stdin"}},
+      {"stdin empty", {}, "", {}, true, {{}, ErrorCategory::Config, "Senha vazia recebida via stdin"}},
+      {"stdin not UTF-8", {}, "\xc3(\n", {}, true, {{}, ErrorCategory::Io, "stream did not contain valid UTF-8"}},
+      {"no source", {}, "", {}, false, {{}, ErrorCategory::Usage, "Fonte de senha não informada"}},
+  };
+  for (const auto& c : cases) {
+    FakeConsole fake;
+    fake.variables = c.variables;
+    fake.stdin_text = c.stdin_text;
+    expect(read_master_password(c.env, c.from_stdin, fake.console()), c.expected, c.what);
+    if (c.env) {
+      EXPECT_EQ(fake.stdin_reads, 0) << c.what;
+    }
+  }
+}
+
+TEST(CredentialInput, SecondFactorCode) {
+  const std::string not_interactive =
+      "Conta possui 2FA ativo; informe --mfa-code <CÓDIGO>, --mfa-code-env <VAR> ou execute em terminal interativo.";
+  struct Case {
+    const char* what;
+    std::optional<std::string> code;
+    std::optional<std::string> env;
+    std::map<std::string, std::string> variables;
+    bool terminal;
+    std::string stdin_text;
+    Expected expected;
+    bool prompted;
+  };
+  const Case cases[] = {
+      {"option trimmed", " 123456 \t", {}, {}, false, "", {"123456"}, false},
+      {"option wins over variable", "111111", "CODE", {{"CODE", "222222"}}, true, "", {"111111"}, false},
+      {"option blank", "  ", {}, {}, true, "", {{}, ErrorCategory::Usage, "--mfa-code está vazio"}, false},
+      {"variable trimmed", {}, "CODE", {{"CODE", "\tABCD-EFGH\n"}}, false, "", {"ABCD-EFGH"}, false},
+      {"variable blank", {}, "CODE", {{"CODE", "   "}}, false, "",
+       {{}, ErrorCategory::Config, "Variável 'CODE' está vazia"}, false},
+      {"variable unset", {}, "CODE", {}, true, "",
+       {{}, ErrorCategory::Config, "Variável 'CODE' não definida no ambiente"}, false},
+      {"prompt reads one line", {}, {}, {}, true, " 654321\r\nrest\n", {"654321"}, true},
+      {"prompt end of input", {}, {}, {}, true, "", {{}, ErrorCategory::Usage, "Código 2FA vazio"}, true},
+      {"prompt blank line", {}, {}, {}, true, " \n", {{}, ErrorCategory::Usage, "Código 2FA vazio"}, true},
+      {"prompt not UTF-8", {}, {}, {}, true, "\xff\n", {{}, ErrorCategory::Io, "stream did not contain valid UTF-8"},
+       true},
+      {"not a terminal", {}, {}, {}, false, "123456\n", {{}, ErrorCategory::Usage, not_interactive}, false},
+  };
+  for (const auto& c : cases) {
+    FakeConsole fake;
+    fake.variables = c.variables;
+    fake.stdin_text = c.stdin_text;
+    fake.terminal = c.terminal;
+    expect(read_second_factor_code(c.code, c.env, fake.console()), c.expected, c.what);
+    EXPECT_EQ(fake.stderr_text, c.prompted ? std::string(kSecondFactorPrompt) : "") << c.what;
+    EXPECT_EQ(fake.stdin_reads, c.prompted ? 1 : 0) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace quelvar

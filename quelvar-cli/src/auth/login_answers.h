@@ -1,0 +1,60 @@
+#pragma once
+// What the client reads from the service's login answers: the start answer
+// {login_session_id, credential_response}, the gates and tokens of the login answer
+// (the finish answer, replaced in turn by the approval and second-factor answers) and
+// the recovery answer {account_id, user_encrypted_vault_key}. Members not named here
+// are ignored; lookups on an answer that is not an object find nothing.
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.h"
+#include "crypto/secret_buffer.h"
+
+namespace quelvar {
+
+struct LoginStartAnswer {
+  std::string login_session_id;
+  std::string credential_response;
+};
+
+/// Both members required as text; a mismatch is a Network error (undecodable body).
+Result<LoginStartAnswer> decode_login_start_answer(const nlohmann::json& answer);
+
+struct RecoveryEnvelopeAnswer {
+  std::string account_id;
+  /// Absent or null: the account has no envelope.
+  std::optional<std::string> user_encrypted_vault_key;
+};
+
+Result<RecoveryEnvelopeAnswer> decode_recovery_envelope_answer(const nlohmann::json& answer);
+
+struct DeviceApprovalGate {
+  std::string approval_id;
+  SecretString approval_token;
+  std::string verification_code;  // "------" when absent or not text
+  std::chrono::seconds expires_in;
+};
+
+/// The approval gate when device_approval_required is true; Api error when it lacks
+/// approval_id or approval_token as text.
+Result<std::optional<DeviceApprovalGate>> device_approval_gate(const nlohmann::json& answer);
+
+/// The challenge identifier when mfa_required is true; Api error without one.
+Result<std::optional<std::string>> second_factor_challenge(const nlohmann::json& answer);
+
+struct LoginTokens {
+  std::string account_id;
+  SecretString access_token;
+};
+
+/// account_id, then access_token, each required as text (Api errors).
+Result<LoginTokens> login_tokens(const nlohmann::json& answer);
+
+/// The notice shown on standard error while the approval is pending.
+std::string device_approval_notice(std::string_view verification_code);
+
+}  // namespace quelvar
