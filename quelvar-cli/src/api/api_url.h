@@ -12,9 +12,6 @@ namespace quelvar {
 inline constexpr std::string_view kApiUrlPolicyMessage =
     "URL da API deve usar https:// (ou http://127.0.0.1 / http://localhost em desenvolvimento local)";
 
-/// Text without leading and trailing Unicode white space (UTF-8).
-std::string_view trim_white_space(std::string_view text);
-
 /// Trimmed, trailing "/" removed, and accepted by the policy: "https://...", or plain
 /// "http://" whose authority is exactly localhost or 127.0.0.1 with an optional port.
 /// A refusal is a Config error with the policy message.

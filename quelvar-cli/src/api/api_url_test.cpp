@@ -1,4 +1,5 @@
 #include "api/api_url.h"
+#include "core/white_space.h"
 
 #include <gtest/gtest.h>
 

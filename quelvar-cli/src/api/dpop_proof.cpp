@@ -1,4 +1,5 @@
 #include "api/dpop_proof.h"
+#include "core/white_space.h"
 
 #include <nlohmann/json.hpp>
 

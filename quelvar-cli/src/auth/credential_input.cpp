@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "auth/white_space.h"
+#include "core/white_space.h"
 #include "core/output.h"
 
 namespace quelvar {

@@ -11,7 +11,7 @@
 #include "auth/login_answers.h"
 #include "auth/opaque_client.h"
 #include "auth/vault_key_envelope.h"
-#include "auth/white_space.h"
+#include "core/white_space.h"
 
 // Every awaitable here is made in one statement and awaited in the next, so no
 // temporary with a destructor shares a full-expression with a co_await: g++ 12

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "auth/white_space.h"
+#include "core/white_space.h"
 #include "crypto/argon2id.h"
 #include "crypto/hash.h"
 

@@ -1,6 +1,6 @@
 #include "auth/vault_key_envelope.h"
 
-#include "auth/white_space.h"
+#include "core/white_space.h"
 #include "crypto/aead.h"
 #include "crypto/codec.h"
 

@@ -5,7 +5,7 @@
 #include "crypto/codec.h"
 #include "crypto/random.h"
 #include "text/secret_json_text.h"
-#include "text/unicode_whitespace.h"
+#include "core/white_space.h"
 
 namespace quelvar {
 namespace {
@@ -66,7 +66,7 @@ Result<ShareAnswer> read_share_answer(const nlohmann::json& answer) {
 }
 
 std::string normalise_web_base(std::string_view web_base) {
-  web_base = trim_unicode_whitespace(web_base);
+  web_base = trim_white_space(web_base);
   while (!web_base.empty() && web_base.back() == '/') web_base.remove_suffix(1);
   return std::string(web_base);
 }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/output.h"
+#include "core/white_space.h"
 #include "crypto/aead.h"
 #include "crypto/codec.h"
 #include "crypto/hash.h"
@@ -25,34 +26,6 @@ constexpr std::size_t kHeaderSize = kMagic.size() + kGcmNonceSize;  // 17
 
 constexpr const char* kMembers[] = {"api_url", "account_id", "email", "access_token", "vault_key_hex",
                                     "device_key_file"};
-
-// Unicode white space as the usual trim of text knows it (ASCII and the common
-// multi-byte spaces).
-bool starts_with_white_space(std::string_view text, std::size_t& length) {
-  static constexpr std::string_view kSpaces[] = {
-      "\u0085", "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
-      "\u2007", "\u2008", "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f", "\u3000"};
-  const unsigned char c = static_cast<unsigned char>(text.front());
-  if (c == ' ' || (c >= '\t' && c <= '\r')) return length = 1, true;
-  for (const auto space : kSpaces)
-    if (text.starts_with(space)) return length = space.size(), true;
-  return false;
-}
-
-bool ends_with_white_space(std::string_view text, std::size_t& length) {
-  for (std::size_t n = 1; n <= std::min<std::size_t>(3, text.size()); ++n) {
-    std::size_t found = 0;
-    if (starts_with_white_space(text.substr(text.size() - n), found) && found == n) return length = n, true;
-  }
-  return false;
-}
-
-std::string_view trim_unicode(std::string_view text) {
-  std::size_t n = 0;
-  while (!text.empty() && starts_with_white_space(text, n)) text.remove_prefix(n);
-  while (!text.empty() && ends_with_white_space(text, n)) text.remove_suffix(n);
-  return text;
-}
 
 std::string aad_text() { return std::string(kSessionLabel); }
 
@@ -150,14 +123,14 @@ Result<SessionData> parse_session_json(std::string_view text) {
 }  // namespace
 
 Result<SecretBuffer> derive_session_key(std::string_view variable_name) {
-  const std::string name(trim_unicode(variable_name));
+  const std::string name(trim_white_space(variable_name));
   if (name.empty()) return CliError::config("Nome de variável --session-key-env não pode ser vazio");
   const char* raw = std::getenv(name.c_str());
   if (raw == nullptr || !is_valid_utf8(raw))
     return CliError::config("Variável de ambiente '" + name +
                             "' não definida para proteger/abrir a sessão cifrada (defina um segredo forte).");
   const SecretString value{std::string_view(raw)};
-  const std::string_view secret = trim_unicode(value.view());
+  const std::string_view secret = trim_white_space(value.view());
   if (secret.empty()) return CliError::config("Variável de ambiente '" + name + "' está vazia");
   return sha256_secret(as_bytes(secret));
 }

@@ -13,6 +13,6 @@ std::size_t leading_whitespace_length(std::string_view text);
 std::size_t trailing_whitespace_length(std::string_view text);
 
 /// text without white space at either end. Invalid UTF-8 is never white space.
-std::string_view trim_unicode_whitespace(std::string_view text);
+std::string_view trim_white_space(std::string_view text);
 
 }  // namespace quelvar

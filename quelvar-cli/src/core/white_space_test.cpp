@@ -1,4 +1,4 @@
-#include "auth/white_space.h"
+#include "core/white_space.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text/unicode_whitespace.h"
+#include "core/white_space.h"
 
 #include <cstdint>
 
@@ -39,7 +39,7 @@ std::size_t trailing_whitespace_length(std::string_view text) {
   return 0;
 }
 
-std::string_view trim_unicode_whitespace(std::string_view text) {
+std::string_view trim_white_space(std::string_view text) {
   while (std::size_t n = leading_whitespace_length(text)) text.remove_prefix(n);
   while (std::size_t n = trailing_whitespace_length(text)) text.remove_suffix(n);
   return text;
