@@ -1,0 +1,165 @@
+// libcurl, loaded when the first request is made rather than when the program starts.
+//
+// Debian's libcurl pulls in some thirty libraries (TLS, Kerberos, LDAP, IDN, ...)
+// whose loading and constructors cost far more than everything else quelvar does
+// before its first request; commands that never reach the network (--version, help,
+// device init, lock, every parse error) should not pay for them. So the program is
+// not linked against libcurl: this file defines the few curl functions the client
+// calls, and each forwards to the real one, resolved from "libcurl.so.4" on first use.
+//
+// The variadic setters forward their one argument by the type libcurl itself reads
+// for that option, which the option number encodes (CURLOPTTYPE_* ranges).
+
+// The definitions below must not be rewritten by curl's type-checking macros.
+#define CURL_DISABLE_TYPECHECK
+#include <curl/curl.h>
+#include <dlfcn.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <mutex>
+#include <type_traits>
+
+namespace {
+
+struct CurlLibrary {
+  void* handle = nullptr;
+#define QUELVAR_CURL_FUNCTION(name) decltype(&::name) name = nullptr;
+  QUELVAR_CURL_FUNCTION(curl_global_init)
+  QUELVAR_CURL_FUNCTION(curl_easy_init)
+  QUELVAR_CURL_FUNCTION(curl_easy_setopt)
+  QUELVAR_CURL_FUNCTION(curl_easy_getinfo)
+  QUELVAR_CURL_FUNCTION(curl_easy_reset)
+  QUELVAR_CURL_FUNCTION(curl_easy_cleanup)
+  QUELVAR_CURL_FUNCTION(curl_easy_strerror)
+  QUELVAR_CURL_FUNCTION(curl_multi_init)
+  QUELVAR_CURL_FUNCTION(curl_multi_setopt)
+  QUELVAR_CURL_FUNCTION(curl_multi_add_handle)
+  QUELVAR_CURL_FUNCTION(curl_multi_remove_handle)
+  QUELVAR_CURL_FUNCTION(curl_multi_socket_action)
+  QUELVAR_CURL_FUNCTION(curl_multi_info_read)
+  QUELVAR_CURL_FUNCTION(curl_multi_cleanup)
+  QUELVAR_CURL_FUNCTION(curl_multi_strerror)
+  QUELVAR_CURL_FUNCTION(curl_slist_append)
+  QUELVAR_CURL_FUNCTION(curl_slist_free_all)
+#undef QUELVAR_CURL_FUNCTION
+  bool complete = false;
+};
+
+const CurlLibrary& curl_library() {
+  static CurlLibrary library;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    library.handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library.handle) return;
+    bool all = true;
+    const auto resolve = [&](auto& slot, const char* name) {
+      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(library.handle, name));
+      all = all && slot != nullptr;
+    };
+#define QUELVAR_RESOLVE(name) resolve(library.name, #name);
+    QUELVAR_RESOLVE(curl_global_init)
+    QUELVAR_RESOLVE(curl_easy_init)
+    QUELVAR_RESOLVE(curl_easy_setopt)
+    QUELVAR_RESOLVE(curl_easy_getinfo)
+    QUELVAR_RESOLVE(curl_easy_reset)
+    QUELVAR_RESOLVE(curl_easy_cleanup)
+    QUELVAR_RESOLVE(curl_easy_strerror)
+    QUELVAR_RESOLVE(curl_multi_init)
+    QUELVAR_RESOLVE(curl_multi_setopt)
+    QUELVAR_RESOLVE(curl_multi_add_handle)
+    QUELVAR_RESOLVE(curl_multi_remove_handle)
+    QUELVAR_RESOLVE(curl_multi_socket_action)
+    QUELVAR_RESOLVE(curl_multi_info_read)
+    QUELVAR_RESOLVE(curl_multi_cleanup)
+    QUELVAR_RESOLVE(curl_multi_strerror)
+    QUELVAR_RESOLVE(curl_slist_append)
+    QUELVAR_RESOLVE(curl_slist_free_all)
+#undef QUELVAR_RESOLVE
+    library.complete = all;
+  });
+  return library;
+}
+
+// Every other call comes after a successful curl_global_init: the transport makes no
+// handle before that, so a missing library here is a programming error.
+const CurlLibrary& loaded() {
+  const CurlLibrary& library = curl_library();
+  if (!library.complete) std::abort();
+  return library;
+}
+
+template <class Setter, class Handle, class Option>
+auto forward_one_argument(Setter setter, Handle handle, Option option, va_list args) {
+  const long type_base = static_cast<long>(option) / 10000 * 10000;
+  switch (type_base) {
+    case CURLOPTTYPE_LONG:
+      return setter(handle, option, va_arg(args, long));
+    case CURLOPTTYPE_FUNCTIONPOINT:
+      return setter(handle, option, va_arg(args, void (*)()));
+    case CURLOPTTYPE_OFF_T:
+      return setter(handle, option, va_arg(args, curl_off_t));
+    default:  // CURLOPTTYPE_OBJECTPOINT, CURLOPTTYPE_BLOB
+      return setter(handle, option, va_arg(args, void*));
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+CURLcode curl_global_init(long flags) {
+  const CurlLibrary& library = curl_library();
+  return library.complete ? library.curl_global_init(flags) : CURLE_FAILED_INIT;
+}
+
+CURL* curl_easy_init(void) { return loaded().curl_easy_init(); }
+
+CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
+  va_list args;
+  va_start(args, option);
+  const CURLcode code = forward_one_argument(loaded().curl_easy_setopt, curl, option, args);
+  va_end(args);
+  return code;
+}
+
+CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
+  va_list args;
+  va_start(args, info);
+  void* result = va_arg(args, void*);  // every CURLINFO takes a pointer to its result
+  va_end(args);
+  return loaded().curl_easy_getinfo(curl, info, result);
+}
+
+void curl_easy_reset(CURL* curl) { loaded().curl_easy_reset(curl); }
+void curl_easy_cleanup(CURL* curl) { loaded().curl_easy_cleanup(curl); }
+
+const char* curl_easy_strerror(CURLcode code) {
+  const CurlLibrary& library = curl_library();
+  return library.complete ? library.curl_easy_strerror(code) : "libcurl.so.4 could not be loaded";
+}
+
+CURLM* curl_multi_init(void) { return loaded().curl_multi_init(); }
+
+CURLMcode curl_multi_setopt(CURLM* multi, CURLMoption option, ...) {
+  va_list args;
+  va_start(args, option);
+  const CURLMcode code = forward_one_argument(loaded().curl_multi_setopt, multi, option, args);
+  va_end(args);
+  return code;
+}
+
+CURLMcode curl_multi_add_handle(CURLM* multi, CURL* curl) { return loaded().curl_multi_add_handle(multi, curl); }
+CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* curl) { return loaded().curl_multi_remove_handle(multi, curl); }
+CURLMcode curl_multi_socket_action(CURLM* multi, curl_socket_t socket, int events, int* running) {
+  return loaded().curl_multi_socket_action(multi, socket, events, running);
+}
+CURLMsg* curl_multi_info_read(CURLM* multi, int* queued) { return loaded().curl_multi_info_read(multi, queued); }
+CURLMcode curl_multi_cleanup(CURLM* multi) { return loaded().curl_multi_cleanup(multi); }
+const char* curl_multi_strerror(CURLMcode code) { return loaded().curl_multi_strerror(code); }
+struct curl_slist* curl_slist_append(struct curl_slist* list, const char* text) {
+  return loaded().curl_slist_append(list, text);
+}
+void curl_slist_free_all(struct curl_slist* list) { loaded().curl_slist_free_all(list); }
+
+}  // extern "C"
