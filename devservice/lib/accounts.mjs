@@ -14,9 +14,9 @@ const ANSWER_STEPS = ['finish', 'approval', 'mfa'];
 
 export const emailKey = (email) => String(email).trim().toLowerCase();
 
-function parseApproval(spec) {
-  if (spec === undefined || spec === null || spec === false) return null;
-  const s = spec === true ? {} : spec;
+function parseApproval(options) {
+  if (options === undefined || options === null || options === false) return null;
+  const s = options === true ? {} : options;
   const outcome = s.outcome ?? 'approved';
   if (!['approved', 'refused'].includes(outcome)) throw new SeedError('device_approval.outcome must be "approved" or "refused"');
   return {
@@ -28,9 +28,9 @@ function parseApproval(spec) {
   };
 }
 
-function parseMfa(spec) {
-  if (spec === undefined || spec === null || spec === false) return null;
-  const s = spec === true ? {} : spec;
+function parseMfa(options) {
+  if (options === undefined || options === null || options === false) return null;
+  const s = options === true ? {} : options;
   const secretText = s.totp_secret ?? newTotpSecret();
   const secret = decodeBase32(secretText);
   if (secret === null || secret.length < 10) throw new SeedError('mfa.totp_secret must be base32 of at least 10 bytes');
@@ -41,13 +41,13 @@ function parseMfa(spec) {
   return { secretText, secret, unusedBackupCodes: new Set(backupCodes), lastUsedStep: -1 };
 }
 
-function parseAnswers(spec = {}) {
+function parseAnswers(options = {}) {
   const answers = {};
   for (const step of ANSWER_STEPS) {
     answers[step] = {
-      set: spec[step] ?? {},
-      omit: spec[`${step}_omit`] ?? [],
-      raw: spec[`${step}_raw`] ?? null,
+      set: options[step] ?? {},
+      omit: options[`${step}_omit`] ?? [],
+      raw: options[`${step}_raw`] ?? null,
     };
   }
   return answers;

@@ -15,8 +15,8 @@ function accountNamed(state, email) {
 
 function addFaults({ res, state, body }) {
   const request = parseJsonObject(body);
-  const specs = Array.isArray(request.faults) ? request.faults : [request];
-  sendJson(res, 200, { ids: specs.map((spec) => state.faults.add(spec)) });
+  const requested = Array.isArray(request.faults) ? request.faults : [request];
+  sendJson(res, 200, { ids: requested.map((options) => state.faults.add(options)) });
 }
 
 function issueToken({ res, state, body }) {

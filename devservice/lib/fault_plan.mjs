@@ -13,24 +13,24 @@ import { HttpRefusal } from './json_body.mjs';
 const FAULT_MEMBERS = new Set(['method', 'path', 'status', 'body', 'content_type', 'delay_ms',
   'close_mid_body', 'empty_body', 'times']);
 
-function validateFault(spec) {
-  if (spec === null || typeof spec !== 'object') throw new HttpRefusal(400, 'a fault must be an object');
-  for (const name of Object.keys(spec)) {
+function validateFault(options) {
+  if (options === null || typeof options !== 'object') throw new HttpRefusal(400, 'a fault must be an object');
+  for (const name of Object.keys(options)) {
     if (!FAULT_MEMBERS.has(name)) throw new HttpRefusal(400, `unknown fault member "${name}"`);
   }
-  if (typeof spec.path !== 'string' || !spec.path.startsWith('/')) throw new HttpRefusal(400, 'a fault needs a "path" beginning with /');
-  if (spec.status !== undefined && !(Number.isInteger(spec.status) && spec.status >= 100 && spec.status <= 599)) {
+  if (typeof options.path !== 'string' || !options.path.startsWith('/')) throw new HttpRefusal(400, 'a fault needs a "path" beginning with /');
+  if (options.status !== undefined && !(Number.isInteger(options.status) && options.status >= 100 && options.status <= 599)) {
     throw new HttpRefusal(400, 'fault status must be an HTTP status code');
   }
-  return { ...spec, method: spec.method?.toUpperCase(), hits: 0 };
+  return { ...options, method: options.method?.toUpperCase(), hits: 0 };
 }
 
 export class FaultPlan {
   #faults = [];
   #nextId = 1;
 
-  add(spec) {
-    const fault = { id: this.#nextId++, ...validateFault(spec) };
+  add(options) {
+    const fault = { id: this.#nextId++, ...validateFault(options) };
     this.#faults.push(fault);
     return fault.id;
   }
