@@ -60,7 +60,7 @@ std::string sanitize_env_segment(std::string_view text) {
   std::string segment;
   segment.reserve(text.size());
   bool after_separator = true;  // leading separators vanish
-  for (const char c : trim_whitespace(text)) {
+  for (const char c : trim_white_space(text)) {
     if (is_lower(c)) {
       segment += static_cast<char>(c - 'a' + 'A');
       after_separator = false;
@@ -88,7 +88,7 @@ Result<void> add_env_var(InjectionMap& map, std::string_view name, std::string_v
   // A NUL would silently cut the value short in the child's environment block.
   if (value.find('\0') != std::string_view::npos)
     return CliError::security("Valor de variável '" + std::string(name) + "' contém byte NUL proibido");
-  std::string key = ascii_upper(trim_whitespace(name));
+  std::string key = ascii_upper(trim_white_space(name));
   if (!is_valid_env_name(key))
     return CliError::security("Nome de variável de ambiente inválido: '" + std::string(name) + "'");
   if (is_protected_env_name(key))
@@ -107,19 +107,19 @@ std::vector<NotesVariable> parse_notes_variables(std::string_view notes) {
     start = end + 1;
     if (line_feed != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
 
-    line = trim_whitespace(line);
+    line = trim_white_space(line);
     if (line.empty() || line.front() == '#') continue;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
-    const std::string_view key = trim_whitespace(line.substr(0, equals));
+    const std::string_view key = trim_white_space(line.substr(0, equals));
     if (!is_notes_key(key)) continue;
-    variables.push_back({key, without_surrounding_quotes(trim_whitespace(line.substr(equals + 1)))});
+    variables.push_back({key, without_surrounding_quotes(trim_white_space(line.substr(equals + 1)))});
   }
   return variables;
 }
 
 Result<InjectionMap> build_child_environment(std::string_view prefix, const std::vector<const VaultRecord*>& records) {
-  const std::string prefix_text = trim_whitespace(prefix).empty() ? std::string() : sanitize_env_segment(prefix) + "_";
+  const std::string prefix_text = trim_white_space(prefix).empty() ? std::string() : sanitize_env_segment(prefix) + "_";
   InjectionMap map;
   for (const VaultRecord* record : records) {
     if (is_login(record->record_type)) {

@@ -50,7 +50,7 @@ asio::awaitable<Result<int>> handle_get(const GetCommand& command, LoadedSession
   // invalid field reports the record.
   auto record = select_record(*records, command.query);
   if (!record) co_return std::move(record).error();
-  const std::string field = ascii_lower(trim_whitespace(command.field));
+  const std::string field = ascii_lower(trim_white_space(command.field));
   co_return print_field(**record, field);
 }
 

@@ -33,15 +33,15 @@ constexpr std::array<RecordTypeSpelling, 9> kRecordTypes = {{
 
 // The identity part shared by both associated-data strings: "A:I" folded.
 std::string folded_identity(std::string_view account_id, std::string_view item_id) {
-  std::string text = ascii_lower(trim_whitespace(account_id));
+  std::string text = ascii_lower(trim_white_space(account_id));
   text += ':';
-  text += ascii_lower(trim_whitespace(item_id));
+  text += ascii_lower(trim_white_space(item_id));
   return text;
 }
 
 // Decodes one base64 member (white space around it trimmed).
 Result<Bytes> decode_member(const std::string& text, const char* failure) {
-  auto bytes = base64_decode(trim_whitespace(text));
+  auto bytes = base64_decode(trim_white_space(text));
   if (!bytes) return CliError::crypto(failure);
   return std::move(*bytes);
 }
@@ -73,7 +73,7 @@ std::string invalid_input(std::string detail) {
 }  // namespace
 
 std::optional<std::string_view> canonical_record_type(std::string_view record_type) {
-  const std::string folded = ascii_upper(trim_whitespace(record_type));
+  const std::string folded = ascii_upper(trim_white_space(record_type));
   for (const auto& entry : kRecordTypes)
     if (entry.spelling == folded) return entry.canonical;
   return std::nullopt;
@@ -94,7 +94,7 @@ std::string vault_record_associated_data(std::string_view account_id, std::strin
 }
 
 Result<SecretBuffer> parse_vault_key(std::string_view vault_key_hex) {
-  auto key = hex_decode_secret(trim_whitespace(vault_key_hex));
+  auto key = hex_decode_secret(trim_white_space(vault_key_hex));
   if (!key) return CliError::crypto("vault_key_hex inválida na sessão");
   if (key->size() != kVaultKeySize) return CliError::crypto("vault_key deve ter 32 bytes");
   return std::move(*key);

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/white_space.h"  // trim_white_space, used with these rules
+
 namespace quelvar {
 
-/// Text without Unicode white space at either end (a view into the same text).
-std::string_view trim_whitespace(std::string_view text);
 /// Copy with the letters a to z turned into A to Z; every other byte unchanged.
 std::string ascii_upper(std::string_view text);
 /// Copy with the letters A to Z turned into a to z; every other byte unchanged.

@@ -15,7 +15,7 @@ TEST(TrimWhitespace, UnicodeWhiteSpaceAtBothEndsOnly) {
       {"\xff ", "\xff"},
       {"", ""},
   };
-  for (const auto& [text, trimmed] : cases) EXPECT_EQ(trim_whitespace(text), trimmed);
+  for (const auto& [text, trimmed] : cases) EXPECT_EQ(trim_white_space(text), trimmed);
 }
 
 TEST(AsciiCase, OnlyAsciiLettersFold) {
