@@ -22,27 +22,31 @@
 
 namespace {
 
+// Every curl function the client calls, once.
+#define QUELVAR_CURL_FUNCTIONS(X) \
+  X(curl_global_init) \
+  X(curl_easy_init) \
+  X(curl_easy_setopt) \
+  X(curl_easy_getinfo) \
+  X(curl_easy_reset) \
+  X(curl_easy_cleanup) \
+  X(curl_easy_strerror) \
+  X(curl_multi_init) \
+  X(curl_multi_setopt) \
+  X(curl_multi_add_handle) \
+  X(curl_multi_remove_handle) \
+  X(curl_multi_socket_action) \
+  X(curl_multi_info_read) \
+  X(curl_multi_cleanup) \
+  X(curl_multi_strerror) \
+  X(curl_slist_append) \
+  X(curl_slist_free_all)
+
 struct CurlLibrary {
   void* handle = nullptr;
-#define QUELVAR_CURL_FUNCTION(name) decltype(&::name) name = nullptr;
-  QUELVAR_CURL_FUNCTION(curl_global_init)
-  QUELVAR_CURL_FUNCTION(curl_easy_init)
-  QUELVAR_CURL_FUNCTION(curl_easy_setopt)
-  QUELVAR_CURL_FUNCTION(curl_easy_getinfo)
-  QUELVAR_CURL_FUNCTION(curl_easy_reset)
-  QUELVAR_CURL_FUNCTION(curl_easy_cleanup)
-  QUELVAR_CURL_FUNCTION(curl_easy_strerror)
-  QUELVAR_CURL_FUNCTION(curl_multi_init)
-  QUELVAR_CURL_FUNCTION(curl_multi_setopt)
-  QUELVAR_CURL_FUNCTION(curl_multi_add_handle)
-  QUELVAR_CURL_FUNCTION(curl_multi_remove_handle)
-  QUELVAR_CURL_FUNCTION(curl_multi_socket_action)
-  QUELVAR_CURL_FUNCTION(curl_multi_info_read)
-  QUELVAR_CURL_FUNCTION(curl_multi_cleanup)
-  QUELVAR_CURL_FUNCTION(curl_multi_strerror)
-  QUELVAR_CURL_FUNCTION(curl_slist_append)
-  QUELVAR_CURL_FUNCTION(curl_slist_free_all)
-#undef QUELVAR_CURL_FUNCTION
+#define QUELVAR_CURL_SLOT(name) decltype(&::name) name = nullptr;
+  QUELVAR_CURL_FUNCTIONS(QUELVAR_CURL_SLOT)
+#undef QUELVAR_CURL_SLOT
   bool complete = false;
 };
 
@@ -58,23 +62,7 @@ const CurlLibrary& curl_library() {
       all = all && slot != nullptr;
     };
 #define QUELVAR_RESOLVE(name) resolve(library.name, #name);
-    QUELVAR_RESOLVE(curl_global_init)
-    QUELVAR_RESOLVE(curl_easy_init)
-    QUELVAR_RESOLVE(curl_easy_setopt)
-    QUELVAR_RESOLVE(curl_easy_getinfo)
-    QUELVAR_RESOLVE(curl_easy_reset)
-    QUELVAR_RESOLVE(curl_easy_cleanup)
-    QUELVAR_RESOLVE(curl_easy_strerror)
-    QUELVAR_RESOLVE(curl_multi_init)
-    QUELVAR_RESOLVE(curl_multi_setopt)
-    QUELVAR_RESOLVE(curl_multi_add_handle)
-    QUELVAR_RESOLVE(curl_multi_remove_handle)
-    QUELVAR_RESOLVE(curl_multi_socket_action)
-    QUELVAR_RESOLVE(curl_multi_info_read)
-    QUELVAR_RESOLVE(curl_multi_cleanup)
-    QUELVAR_RESOLVE(curl_multi_strerror)
-    QUELVAR_RESOLVE(curl_slist_append)
-    QUELVAR_RESOLVE(curl_slist_free_all)
+    QUELVAR_CURL_FUNCTIONS(QUELVAR_RESOLVE)
 #undef QUELVAR_RESOLVE
     library.complete = all;
   });
