@@ -44,7 +44,7 @@ struct RecordedLogin {
 
 const RecordedLogin& recorded_login() {
   static const RecordedLogin login = [] {
-    std::ifstream file(QUELVAR_SOURCE_DIR "/../shared/vectors/opaque_product_login.json");
+    std::ifstream file(QUELVAR_SOURCE_DIR "/quelvar-cli/testdata/vectors/opaque_product_login.json");
     std::stringstream text;
     text << file.rdbuf();
     const auto v = nlohmann::json::parse(text.str(), nullptr, false);
