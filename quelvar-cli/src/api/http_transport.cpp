@@ -247,9 +247,10 @@ void HttpTransport::Impl::finish_done_transfers() {
 
     // Once the status and headers are in, the server has answered: a body that then
     // fails to arrive is the response's problem, not a failure to reach the server.
+    // An answer too large to take is refused whatever its status.
     if (code == CURLE_OK)
       transfer->completion->complete(HttpResponse{status, std::move(transfer->response), std::nullopt});
-    else if (transfer->final_headers_seen)
+    else if (transfer->final_headers_seen && !transfer->answer_too_large)
       transfer->completion->complete(HttpResponse{status, std::move(transfer->response), std::move(error_text)});
     else
       transfer->completion->complete(CliError::network(std::move(error_text)));
