@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include "api/embedded_roots.h"
 #include "crypto/secret_buffer.h"
@@ -39,6 +40,15 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
+}
+
+// The variables curl takes a proxy from; without any of them it connects directly.
+bool environment_names_a_proxy() {
+  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
 }
 
 // Returning less than was handed over makes curl end the transfer (CURLE_WRITE_ERROR).
@@ -136,19 +146,25 @@ CURLcode configure_transfer(CurlTransfer& transfer, HttpRequest& request, const 
     if (code == CURLE_OK) code = curl_easy_setopt(easy, option, value);
   };
   // The embedded roots replace every store of the machine, for the server and for an
-  // HTTPS proxy alike; the default CA file and directory are switched off.
+  // HTTPS proxy alike; the default CA file and directory are switched off. curl copies
+  // a CA blob into every connection it sets up for a request, even one it then drops
+  // for a cached connection (some 200 KB a request), so the roots go only where TLS
+  // can happen: to a server that is not plain http://, and to a proxy when the
+  // environment names one.
   curl_blob roots{const_cast<char*>(embedded_root_certificates().data()), embedded_root_certificates().size(),
                   CURL_BLOB_NOCOPY};
+  const bool server_tls = !request.url.starts_with("http://");
+  const bool proxy_tls = settings.use_environment_proxies && environment_names_a_proxy();
   set(CURLOPT_URL, request.url.c_str());
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_TIMEOUT_MS, static_cast<long>(settings.total_timeout.count()));
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   set(CURLOPT_PIPEWAIT, 1L);
-  set(CURLOPT_CAINFO_BLOB, &roots);
+  if (server_tls) set(CURLOPT_CAINFO_BLOB, &roots);
   set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
   set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-  set(CURLOPT_PROXY_CAINFO_BLOB, &roots);
+  if (proxy_tls) set(CURLOPT_PROXY_CAINFO_BLOB, &roots);
   set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
   set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
   if (!settings.use_environment_proxies) set(CURLOPT_PROXY, "");  // "" means: no proxy, whatever the environment says
