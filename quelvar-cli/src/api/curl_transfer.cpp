@@ -61,11 +61,16 @@ size_t on_body(char* data, size_t size, size_t count, void* transfer) {
     t->answer_too_large = true;
     return kStopTransfer;
   }
-  // Grow by doubling, but never past the ceiling: an endless answer then holds at
-  // most the ceiling, not twice it.
+  // Grow by doubling, and past half the ceiling straight to the ceiling. A move copies
+  // the whole buffer, old and new both held at that moment, so no buffer larger than
+  // half the ceiling is ever copied: an endless answer peaks at about the ceiling, not
+  // at twice it.
   const std::size_t needed = t->response.size() + length;
-  if (needed > t->response.capacity())
-    t->response.reserve(std::min(std::max(needed, 2 * t->response.capacity()), t->answer_ceiling));
+  if (needed > t->response.capacity()) {
+    std::size_t grown = std::max(needed, 2 * t->response.capacity());
+    if (grown > t->answer_ceiling / 2) grown = t->answer_ceiling;
+    t->response.reserve(grown);
+  }
   t->response.append(data, length);
   return length;
 }
