@@ -1,0 +1,180 @@
+// Debian's firefox-esr, headless, with a profile and a home of its own. The profile
+// accepts the unsigned test extension, fixes the UUID behind its moz-extension://
+// origin, and turns off everything Firefox would otherwise fetch by itself (updates,
+// telemetry, remote settings, safe browsing, captive-portal and connectivity checks,
+// DNS over HTTPS). The tests also run in a loopback-only network namespace; these
+// settings keep Firefox from even trying.
+
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+
+export const FIREFOX = '/usr/bin/firefox-esr';
+
+const QUIET_PREFS = {
+  'services.settings.server': 'data:,#x/v1', // honoured with MOZ_REMOTE_SETTINGS_DEVTOOLS=1
+  'app.update.disabledForTesting': true,
+  'app.normandy.enabled': false,
+  'app.shield.optoutstudies.enabled': false,
+  'media.gmp-manager.updateEnabled': false,
+  'toolkit.telemetry.enabled': false,
+  'toolkit.telemetry.unified': false,
+  'toolkit.telemetry.server': '',
+  'datareporting.healthreport.uploadEnabled': false,
+  'datareporting.policy.dataSubmissionEnabled': false,
+  'extensions.update.enabled': false,
+  'extensions.getAddons.cache.enabled': false,
+  'extensions.systemAddon.update.enabled': false,
+  'extensions.blocklist.enabled': false,
+  'browser.safebrowsing.malware.enabled': false,
+  'browser.safebrowsing.phishing.enabled': false,
+  'browser.safebrowsing.downloads.enabled': false,
+  'browser.safebrowsing.blockedURIs.enabled': false,
+  'browser.safebrowsing.update.enabled': false,
+  'network.captive-portal-service.enabled': false,
+  'network.connectivity-service.enabled': false,
+  'network.trr.mode': 5,
+  'network.dns.disablePrefetch': true,
+  'network.prefetch-next': false,
+  'browser.region.network.url': '',
+  'browser.region.update.enabled': false,
+  'geo.provider.network.url': '',
+  'dom.push.connection.enabled': false,
+  'browser.shell.checkDefaultBrowser': false,
+  'browser.startup.homepage_override.mstone': 'ignore',
+  'browser.newtabpage.enabled': false,
+  'browser.aboutwelcome.enabled': false,
+};
+
+const userJs = (prefs) =>
+  Object.entries(prefs).map(([name, value]) => `user_pref(${JSON.stringify(name)}, ${JSON.stringify(value)});\n`).join('');
+
+async function freePort() {
+  const probe = net.createServer();
+  await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
+  const { port } = probe.address();
+  await new Promise((resolve) => probe.close(resolve));
+  return port;
+}
+
+/**
+ * Starts Firefox. Options: `root` (a fresh temporary folder: the home and the profile
+ * go there), `env` (the browser's environment; the host inherits it), `extension`
+ * ({ id, uuid, stage(profileDir) } to install one unsigned extension), `marionette`
+ * (true to drive pages through Marionette). Returns { home, profile, child, marionette, close }.
+ */
+export async function launchFirefox({ root, env = process.env, extension, marionette = false }) {
+  const home = path.join(root, 'home');
+  const profile = path.join(root, 'profile');
+  fs.mkdirSync(home, { recursive: true });
+  fs.mkdirSync(profile, { recursive: true });
+  const prefs = { ...QUIET_PREFS };
+  if (extension) {
+    Object.assign(prefs, {
+      'xpinstall.signatures.required': false, // otherwise the unsigned .xpi is removed
+      'extensions.autoDisableScopes': 0, // otherwise it is installed disabled
+      'extensions.enabledScopes': 5,
+      'extensions.webextensions.uuids': JSON.stringify({ [extension.id]: extension.uuid }),
+    });
+    extension.stage(profile);
+  }
+  let port;
+  if (marionette) {
+    port = await freePort();
+    prefs['marionette.port'] = port;
+  }
+  fs.writeFileSync(path.join(profile, 'user.js'), userJs(prefs));
+
+  const args = ['--headless', '--no-remote', '--profile', profile, ...(marionette ? ['--marionette'] : []), 'about:blank'];
+  const child = spawn(FIREFOX, args, {
+    env: {
+      ...env,
+      HOME: home,
+      XDG_CONFIG_HOME: path.join(home, '.config'),
+      XDG_CACHE_HOME: path.join(home, '.cache'),
+      MOZ_REMOTE_SETTINGS_DEVTOOLS: '1',
+    },
+    // Its own process group, so that the content processes end with it.
+    detached: true,
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let log = '';
+  child.stderr.on('data', (chunk) => { log = (log + chunk.toString('utf8')).slice(-20_000); });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const killGroup = (signal) => { try { process.kill(-child.pid, signal); } catch { /* already gone */ } };
+  const onExit = () => killGroup('SIGKILL');
+  process.once('exit', onExit);
+
+  const browser = {
+    home, profile, child,
+    log: () => log,
+    marionette: marionette ? await connectMarionette(port, exited) : undefined,
+    async close() {
+      process.removeListener('exit', onExit);
+      if (child.exitCode === null && child.signalCode === null) {
+        killGroup('SIGTERM');
+        const timer = setTimeout(() => killGroup('SIGKILL'), 5000);
+        await exited;
+        clearTimeout(timer);
+      }
+    },
+  };
+  return browser;
+}
+
+// Marionette: JSON over TCP, each message sent as "<byte length>:<JSON>". Commands are
+// [0, id, name, parameters]; answers [1, id, error, result].
+async function connectMarionette(port, exited) {
+  let socket;
+  for (let attempt = 0; ; attempt++) {
+    try {
+      socket = await new Promise((resolve, reject) => {
+        const s = net.connect(port, '127.0.0.1', () => resolve(s));
+        s.once('error', reject);
+      });
+      break;
+    } catch (error) {
+      const gone = await Promise.race([exited.then(() => true), new Promise((r) => setTimeout(() => r(false), 100))]);
+      if (gone || attempt > 300) throw new Error(`Marionette did not start: ${error.message}`);
+    }
+  }
+  let buffer = Buffer.alloc(0);
+  const waiters = [];
+  const messages = [];
+  socket.on('data', (chunk) => {
+    buffer = Buffer.concat([buffer, chunk]);
+    for (;;) {
+      const colon = buffer.indexOf(':');
+      if (colon < 0) break;
+      const length = Number(buffer.subarray(0, colon).toString('ascii'));
+      if (buffer.length < colon + 1 + length) break;
+      const message = JSON.parse(buffer.subarray(colon + 1, colon + 1 + length).toString('utf8'));
+      buffer = buffer.subarray(colon + 1 + length);
+      const waiter = waiters.shift();
+      if (waiter) waiter(message); else messages.push(message);
+    }
+  });
+  const receive = () => new Promise((resolve) => {
+    if (messages.length) resolve(messages.shift()); else waiters.push(resolve);
+  });
+  await receive(); // the greeting
+  let nextId = 1;
+  const command = async (name, parameters = {}) => {
+    const id = nextId++;
+    const text = JSON.stringify([0, id, name, parameters]);
+    socket.write(`${Buffer.byteLength(text)}:${text}`);
+    const [, answerId, error, result] = await receive();
+    if (answerId !== id) throw new Error(`Marionette answered ${answerId} to ${id}`);
+    if (error) throw new Error(`${name}: ${error.error}: ${error.message}`);
+    return result;
+  };
+  await command('WebDriver:NewSession', { capabilities: {} });
+  return {
+    command,
+    navigate: (url) => command('WebDriver:Navigate', { url }),
+    /** Runs a function body in the current page and returns its value. */
+    evaluate: async (script, args = []) => (await command('WebDriver:ExecuteScript', { script, args })).value,
+    close: () => socket.destroy(),
+  };
+}
