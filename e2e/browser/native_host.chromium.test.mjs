@@ -55,7 +55,7 @@ before(async () => {
     env: { QUELVAR_NATIVE_ALLOWED_ORIGINS: ` chrome-extension://${CHROMIUM_EXTENSION_ID} ,, moz-extension://other` },
   });
   assert.equal(await server.extensionOrigin, ORIGIN);
-});
+}, { timeout: 120_000 });
 
 after(async () => {
   await context?.close();

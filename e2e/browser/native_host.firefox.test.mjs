@@ -20,7 +20,7 @@ import { FIREFOX, launchFirefox } from './lib/firefox.mjs';
 import { startResultServer } from './lib/result_server.mjs';
 import { FIREFOX_EXTENSION_ID, packFirefoxExtension, stageExtension } from './lib/test_extension.mjs';
 import { ACTIVE, LOCKED, UNKNOWN_ACTION, WIPED, okAnswer, refusedAnswer, refusedOrigin } from './lib/host_answers.mjs';
-import { hostBinary, installHost, packagedManifest, uninstallHost, userManifestPaths } from './lib/host_registration.mjs';
+import { HOST_MANIFEST, hostBinary, installHost, packagedManifest, uninstallHost, userManifestPaths } from './lib/host_registration.mjs';
 
 const UUID = '5b0e7d3c-9a41-4c2e-8f61-2d7a9c0b1e34';
 const ORIGIN = `moz-extension://${UUID}/`;
@@ -31,10 +31,16 @@ const skip = !loopbackOnly ? 'needs a loopback-only network namespace (unshare -
   : !fs.existsSync(FIREFOX) && process.env.CI !== 'true' ? `${FIREFOX} is missing (apt-get install firefox-esr)`
     : false;
 
+// Firefox sees a folder of the test's as its system-wide one (see launchFirefox).
+const skipSystemHosts = process.getuid() !== 0 || !fs.existsSync('/usr/lib/mozilla')
+  ? 'needs root and /usr/lib/mozilla to stand in for the system-wide folder' : false;
+
 let tmp;
 let home;
 let server;
 let firefox;
+let systemHostsDir;
+let installedManifest;
 
 before(async () => {
   if (skip) return;
@@ -44,7 +50,8 @@ before(async () => {
   const staged = stageExtension('firefox', path.join(tmp, 'extension'), server.url);
 
   const manifest = installHost(home, ['--firefox-extension-id', FIREFOX_EXTENSION_ID]);
-  assert.deepEqual(manifest.firefox, {
+  installedManifest = manifest.firefox;
+  assert.deepEqual(installedManifest, {
     name: 'com.quelvar.desktop',
     description: 'Quelvar desktop native-messaging host',
     path: fs.realpathSync(hostBinary),
@@ -52,17 +59,22 @@ before(async () => {
     allowed_extensions: [FIREFOX_EXTENSION_ID],
   });
 
+  if (!skipSystemHosts) {
+    systemHostsDir = path.join(tmp, 'system-hosts');
+    fs.mkdirSync(systemHostsDir);
+  }
   firefox = await launchFirefox({
     root: tmp,
     // The host inherits the browser's environment: its allow-list names this
     // extension (without the trailing slash) and a Chromium one.
     env: { ...process.env, QUELVAR_NATIVE_ALLOWED_ORIGINS: ` moz-extension://${UUID} ,, chrome-extension://other` },
     extension: { id: FIREFOX_EXTENSION_ID, uuid: UUID, stage: (profile) => packFirefoxExtension(staged, profile) },
+    systemHostsDir,
   });
   assert.equal(firefox.home, home);
   // The fixed UUID is the one Firefox gave the extension.
   assert.equal(await server.extensionOrigin, ORIGIN);
-});
+}, { timeout: 120_000 });
 
 after(async () => {
   await firefox?.close();
@@ -122,23 +134,23 @@ test('a fatal host error reaches the extension as the port closing without a rea
   assert.deepEqual(result, { answers: [okAnswer('x', 'PING', ACTIVE)], disconnected: true, error: null });
 });
 
-test('the packaged Firefox manifest is the one proven here, and Firefox reads it', { skip, timeout: 60_000 }, async () => {
-  // The package installs the build's manifest as /usr/lib/mozilla/native-messaging-hosts/
-  // com.quelvar.desktop.json. It lists this extension and differs from what
-  // install-host.sh wrote only in naming the installed host.
-  const packaged = packagedManifest('firefox');
-  const installed = JSON.parse(fs.readFileSync(userManifestPaths(home).firefox, 'utf8'));
-  assert.match(packaged.path, /^\/.*\/bin\/quelvar-desktop$/);
-  assert.deepEqual({ ...packaged, path: installed.path }, installed);
-  // The same file, pointed at this build's host, is what Firefox starts the host by.
-  fs.writeFileSync(userManifestPaths(home).firefox, JSON.stringify({ ...packaged, path: installed.path }));
-  assert.deepEqual(await server.exchange([withOrigin({ action: 'PING', request_id: 'pkg' })]),
-    { answers: [okAnswer('pkg', 'PING', ACTIVE)] });
-});
-
 test('install-host.sh uninstall removes the manifest, and Firefox no longer finds the host', { skip, timeout: 60_000 }, async () => {
   assert.equal(uninstallHost(home), `removed ${userManifestPaths(home).firefox}\n`);
   assert.deepEqual(fs.readdirSync(path.dirname(userManifestPaths(home).firefox)), []);
   assert.deepEqual(await server.exchange([withOrigin({ action: 'PING', request_id: 'gone' })]),
     { answers: [], disconnected: true, error: 'No such native application com.quelvar.desktop' });
+});
+
+test('the package\'s manifest in the system-wide folder is the one Firefox reads', { skip: skip || skipSystemHosts, timeout: 60_000 }, async () => {
+  // The package installs the build's Firefox manifest into SYSTEM_HOSTS_DIR. It lists
+  // this extension and differs from what install-host.sh wrote only in naming the
+  // installed host; pointed at this build's host, it is what Firefox starts the host by.
+  const packaged = packagedManifest('firefox');
+  assert.match(packaged.path, /^\/.*\/bin\/quelvar-desktop$/);
+  assert.deepEqual({ ...packaged, path: installedManifest.path }, installedManifest);
+  const systemManifest = path.join(systemHostsDir, HOST_MANIFEST);
+  fs.writeFileSync(systemManifest, JSON.stringify({ ...packaged, path: installedManifest.path }, null, 2));
+  assert.deepEqual(await server.exchange([withOrigin({ action: 'PING', request_id: 'system' })]),
+    { answers: [okAnswer('system', 'PING', ACTIVE)] });
+  fs.rmSync(systemManifest);
 });

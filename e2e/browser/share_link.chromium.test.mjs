@@ -39,7 +39,7 @@ before(async () => {
       await page.close();
     }
   };
-});
+}, { timeout: 120_000 });
 
 after(async () => {
   await browser?.close();

@@ -44,7 +44,7 @@ before(async () => {
       await sleep(50);
     }
   };
-});
+}, { timeout: 120_000 });
 
 after(async () => {
   firefox?.marionette?.close();

@@ -25,7 +25,7 @@ before(async () => {
   service = await startService({ accounts: [{ email: EMAIL, password: 'x' }] });
   profileDir = mkdtempSync(path.join(os.tmpdir(), 'quelvar-browser-'));
   browser = await launchChromium({ home: profileDir });
-});
+}, { timeout: 120_000 });
 
 after(async () => {
   await browser?.close();

@@ -58,13 +58,20 @@ async function freePort() {
   return port;
 }
 
+/** The system-wide folder of host manifests that Debian's Firefox searches. */
+export const SYSTEM_HOSTS_DIR = '/usr/lib/mozilla/native-messaging-hosts';
+
 /**
  * Starts Firefox. Options: `root` (a fresh temporary folder: the home and the profile
  * go there), `env` (the browser's environment; the host inherits it), `extension`
  * ({ id, uuid, stage(profileDir) } to install one unsigned extension), `marionette`
- * (true to drive pages through Marionette). Returns { home, profile, child, marionette, close }.
+ * (true to drive pages through Marionette), `systemHostsDir` (a folder of the test's
+ * that Firefox is to see as SYSTEM_HOSTS_DIR: Firefox then runs in a mount namespace
+ * of its own, with a scratch file system over /usr/lib/mozilla, so the machine's own
+ * folder is neither read nor touched; needs root).
+ * Returns { home, profile, child, marionette, close }.
  */
-export async function launchFirefox({ root, env = process.env, extension, marionette = false }) {
+export async function launchFirefox({ root, env = process.env, extension, marionette = false, systemHostsDir }) {
   const home = path.join(root, 'home');
   const profile = path.join(root, 'profile');
   fs.mkdirSync(home, { recursive: true });
@@ -87,7 +94,12 @@ export async function launchFirefox({ root, env = process.env, extension, marion
   fs.writeFileSync(path.join(profile, 'user.js'), userJs(prefs));
 
   const args = ['--headless', '--no-remote', '--profile', profile, ...(marionette ? ['--marionette'] : []), 'about:blank'];
-  const child = spawn(FIREFOX, args, {
+  const [program, programArgs] = systemHostsDir
+    ? ['unshare', ['--mount', '--propagation', 'private', 'sh', '-c',
+      `mount -t tmpfs quelvar-test /usr/lib/mozilla && mkdir ${SYSTEM_HOSTS_DIR} && mount --bind "$0" ${SYSTEM_HOSTS_DIR} && exec "$@"`,
+      systemHostsDir, FIREFOX, ...args]]
+    : [FIREFOX, args];
+  const child = spawn(program, programArgs, {
     env: {
       ...env,
       HOME: home,
@@ -136,7 +148,7 @@ async function connectMarionette(port, exited) {
       break;
     } catch (error) {
       const gone = await Promise.race([exited.then(() => true), new Promise((r) => setTimeout(() => r(false), 100))]);
-      if (gone || attempt > 300) throw new Error(`Marionette did not start: ${error.message}`);
+      if (gone || attempt > 600) throw new Error(`Marionette did not start: ${error.message}`);
     }
   }
   let buffer = Buffer.alloc(0);
