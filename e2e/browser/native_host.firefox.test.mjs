@@ -49,8 +49,9 @@ before(async () => {
   server = await startResultServer();
   const staged = stageExtension('firefox', path.join(tmp, 'extension'), server.url);
 
-  const manifest = installHost(home, ['--firefox-extension-id', FIREFOX_EXTENSION_ID]);
-  installedManifest = manifest.firefox;
+  const manifests = installHost(home, ['--firefox-extension-id', FIREFOX_EXTENSION_ID]);
+  assert.deepEqual(Object.keys(manifests), ['firefox']);
+  installedManifest = manifests.firefox;
   assert.deepEqual(installedManifest, {
     name: 'com.quelvar.desktop',
     description: 'Quelvar desktop native-messaging host',
