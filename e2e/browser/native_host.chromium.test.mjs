@@ -54,7 +54,7 @@ before(async () => {
     // extension without the trailing slash the browser puts on the launch origin.
     env: { QUELVAR_NATIVE_ALLOWED_ORIGINS: ` chrome-extension://${CHROMIUM_EXTENSION_ID} ,, moz-extension://other` },
   });
-  assert.equal(await server.extensionOrigin, ORIGIN);
+  assert.equal(await server.waitForExtension(), ORIGIN);
 }, { timeout: 120_000 });
 
 after(async () => {

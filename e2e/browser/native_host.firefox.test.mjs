@@ -74,7 +74,10 @@ before(async () => {
   });
   assert.equal(firefox.home, home);
   // The fixed UUID is the one Firefox gave the extension.
-  assert.equal(await server.extensionOrigin, ORIGIN);
+  const origin = await server.waitForExtension().catch((error) => {
+    throw new Error(`${error.message}; Firefox wrote:\n${firefox.log()}`);
+  });
+  assert.equal(origin, ORIGIN);
 }, { timeout: 120_000 });
 
 after(async () => {

@@ -1,6 +1,6 @@
 // The share page opens a one-time secret in a real browser: key from the
 // link's fragment, one view spent, WebCrypto decryption. Runs only inside a
-// loopback-only network namespace (see the project's browser test notes).
+// loopback-only network namespace (see README.md here).
 
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';

@@ -51,8 +51,19 @@ export async function startResultServer() {
 
   return {
     url: `http://127.0.0.1:${server.address().port}`,
-    /** Resolves with runtime.getURL('') as the extension reported it on its first poll. */
-    extensionOrigin,
+    /**
+     * Resolves with runtime.getURL('') as the extension reported it on its first poll;
+     * rejects when it has not called in after `ms`.
+     */
+    waitForExtension(ms = 90_000) {
+      return new Promise((resolve, reject) => {
+        const timer = setTimeout(() => reject(new Error(`the test extension did not call in within ${ms} ms`)), ms);
+        extensionOrigin.then((origin) => {
+          clearTimeout(timer);
+          resolve(origin);
+        });
+      });
+    },
     /**
      * One connectNative port: the messages in; { answers } out, or
      * { answers, disconnected: true, error } when the port closed before every answer.
