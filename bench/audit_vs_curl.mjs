@@ -106,16 +106,26 @@ function control(method, urlPath) {
   });
 }
 
-function timeQuelvar() {
+// Wall time, and the processor time (user + system) the program itself used: on a
+// busy machine the wall time swings with everything else that runs, the processor
+// time much less.
+const CPU_MARK = 'QUELVAR_BENCH_CPU';
+function timed(command, args, options = {}) {
   const started = process.hrtime.bigint();
-  const run = spawnSync(binary, ['audit', '--json'], {
-    env: { ...process.env, ...session.env }, maxBuffer: 64 * 1024 * 1024,
-  });
+  const run = spawnSync('/usr/bin/time', ['-f', `${CPU_MARK} %U %S`, command, ...args], { maxBuffer: 64 * 1024 * 1024, ...options });
   const seconds = Number(process.hrtime.bigint() - started) / 1e9;
-  if (run.status !== 0) throw new Error(`quelvar audit failed (${run.status}): ${run.stderr}`);
+  const stderr = run.stderr.toString('utf8');
+  const mark = stderr.lastIndexOf(CPU_MARK);
+  const [user, system] = stderr.slice(mark + CPU_MARK.length).trim().split(' ').map(Number);
+  return { run, seconds, cpu: user + system, stderr: stderr.slice(0, mark) };
+}
+
+function timeQuelvar() {
+  const { run, seconds, cpu, stderr } = timed(binary, ['audit', '--json'], { env: { ...process.env, ...session.env } });
+  if (run.status !== 0) throw new Error(`quelvar audit failed (${run.status}): ${stderr}`);
   const report = JSON.parse(run.stdout.toString('utf8'));
   if (report.blind_prefixes_queried !== RECORDS) throw new Error(`expected ${RECORDS} prefixes, got ${report.blind_prefixes_queried}`);
-  return seconds;
+  return { seconds, cpu };
 }
 
 // One curl invocation, one URL group per range: fresh proofs (the service refuses a
@@ -132,11 +142,9 @@ function timeCurl() {
   }
   const config = path.join(work, 'curl.config');
   writeFileSync(config, `${lines.join('\n')}\n`);
-  const started = process.hrtime.bigint();
-  const run = spawnSync('curl', ['--silent', '--show-error', '--config', config]);
-  const seconds = Number(process.hrtime.bigint() - started) / 1e9;
-  if (run.status !== 0) throw new Error(`curl failed (${run.status}): ${run.stderr}`);
-  return seconds;
+  const { run, seconds, cpu, stderr } = timed('curl', ['--silent', '--show-error', '--config', config]);
+  if (run.status !== 0) throw new Error(`curl failed (${run.status}): ${stderr}`);
+  return { seconds, cpu };
 }
 
 try {
@@ -158,13 +166,15 @@ try {
       throw new Error(`unexpected request counts: quelvar ${quelvarStats.requests}, curl ${curlStats.requests}`);
     }
   }
-  const q = median(quelvarTimes);
-  const c = median(curlTimes);
-  const ms = (values) => values.map((v) => (v * 1000).toFixed(0)).join(' ');
-  console.log(`audit of ${RECORDS} records, ${RECORDS} range requests, ${rounds} rounds, fixed-answer server (median wall time)`);
-  console.log(`  quelvar audit --json : ${(q * 1000).toFixed(0)} ms  (${(q * 1e6 / RECORDS).toFixed(0)} us per range; runs ${ms(quelvarTimes)})`);
-  console.log(`  curl, one connection : ${(c * 1000).toFixed(0)} ms  (${(c * 1e6 / RECORDS).toFixed(0)} us per range; runs ${ms(curlTimes)})`);
-  console.log(`  ratio quelvar/curl   : ${(q / c).toFixed(2)}  (goal: at most 1.50)`);
+  const wall = (times) => median(times.map((t) => t.seconds));
+  const cpu = (times) => median(times.map((t) => t.cpu));
+  const q = wall(quelvarTimes);
+  const c = wall(curlTimes);
+  const ms = (times) => times.map((t) => (t.seconds * 1000).toFixed(0)).join(' ');
+  console.log(`audit of ${RECORDS} records, ${RECORDS} range requests, ${rounds} rounds, fixed-answer server (medians)`);
+  console.log(`  quelvar audit --json : ${(q * 1000).toFixed(0)} ms wall (${(q * 1e6 / RECORDS).toFixed(0)} us per range; runs ${ms(quelvarTimes)}), ${(cpu(quelvarTimes) * 1000).toFixed(0)} ms processor`);
+  console.log(`  curl, one connection : ${(c * 1000).toFixed(0)} ms wall (${(c * 1e6 / RECORDS).toFixed(0)} us per range; runs ${ms(curlTimes)}), ${(cpu(curlTimes) * 1000).toFixed(0)} ms processor`);
+  console.log(`  ratio quelvar/curl   : ${(q / c).toFixed(2)} wall, ${(cpu(quelvarTimes) / cpu(curlTimes)).toFixed(2)} processor  (goal: wall at most 1.50)`);
 } finally {
   session.config.cleanup();
   rmSync(work, { recursive: true, force: true });

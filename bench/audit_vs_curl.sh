@@ -10,5 +10,6 @@ rounds=${2:-5}
 binary="$PWD/$build/quelvar-cli/quelvar"
 [ -x "$binary" ] || { echo "no quelvar binary at $binary" >&2; exit 1; }
 command -v curl >/dev/null || { echo "curl is not installed" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is not installed" >&2; exit 1; }
 [ -d devservice/node_modules ] || (cd devservice && npm ci --silent)
 exec node bench/audit_vs_curl.mjs "$binary" "$rounds"
