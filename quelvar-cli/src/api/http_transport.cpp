@@ -285,8 +285,8 @@ void HttpTransport::Impl::finish_done_transfers() {
 
     // Once the status and headers are in, the server has answered: a body that then
     // fails to arrive is the response's problem, not a failure to reach the server.
-    // An answer too large to take is refused whatever its status.
-    // Every curl call is over by now; the coroutine may go on from here.
+    // An answer too large to take is refused whatever its status. Every curl call is
+    // over by now, so the coroutine may go on from here.
     constexpr bool kResumeHere = true;
     if (code == CURLE_OK)
       transfer->completion->complete(HttpResponse{status, std::move(transfer->response), std::nullopt}, kResumeHere);
