@@ -29,9 +29,8 @@ Result<int> print_field(const VaultRecord& record, const std::string& field) {
     return 0;
   }
   if (field == "json") {
-    std::string form = record_json_form(record);
-    auto written = write_stdout(form);
-    wipe_string(form);
+    const SecretString form = record_json_form(record);
+    auto written = write_stdout(form.view());
     if (!written) return std::move(written).error();
     return 0;
   }

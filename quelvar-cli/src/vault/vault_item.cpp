@@ -1,241 +1,245 @@
 #include "vault/vault_item.h"
 
+#include <simdjson.h>
+
 #include <array>
+#include <bitset>
+#include <cstring>
 #include <limits>
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
-#include "vault/vault_item_scanner.h"
+#include "core/json_document.h"
 
 namespace quelvar {
+
+struct VaultItems::Storage {
+  simdjson::dom::parser parser;
+};
+
+VaultItems::VaultItems() = default;
+VaultItems::VaultItems(VaultItems&&) noexcept = default;
+VaultItems& VaultItems::operator=(VaultItems&&) noexcept = default;
+VaultItems::~VaultItems() = default;
+
 namespace {
 
-using Json = nlohmann::json;
+using Element = simdjson::dom::element;
+using ElementType = simdjson::dom::element_type;
 
 // Members in declaration order; the array form takes its values in the same order.
 constexpr std::array<std::string_view, 9> kFieldNames = {
     "id", "record_type", "encrypted_blob", "nonce", "auth_tag", "wrapped_record_key", "key_nonce", "key_auth_tag",
     "version"};
-constexpr int kVersionField = 8;
-constexpr int kNoField = -1;
+constexpr std::size_t kVersionField = 8;
+constexpr std::size_t kNoField = kFieldNames.size();
+constexpr std::size_t kNowhere = std::numeric_limits<std::size_t>::max();
 
-std::string* text_field(VaultItemDto& item, int field) {
-  switch (field) {
-    case 0: return &item.id;
-    case 1: return &item.record_type;
-    case 2: return &item.encrypted_blob;
-    case 3: return &item.nonce;
-    case 4: return &item.auth_tag;
-    case 5: return &item.wrapped_record_key;
-    case 6: return &item.key_nonce;
-    case 7: return &item.key_auth_tag;
-    default: return nullptr;
-  }
+std::string_view* text_field(VaultItemDto& item, std::size_t field) {
+  std::string_view* fields[] = {&item.id,        &item.record_type,        &item.encrypted_blob,
+                                &item.nonce,     &item.auth_tag,           &item.wrapped_record_key,
+                                &item.key_nonce, &item.key_auth_tag};
+  return fields[field];
 }
 
-int field_index(std::string_view name) {
-  for (std::size_t i = 0; i < kFieldNames.size(); ++i)
-    if (kFieldNames[i] == name) return static_cast<int>(i);
-  return kNoField;
+std::size_t field_index(std::string_view name) {
+  std::size_t field = 0;
+  while (field < kFieldNames.size() && kFieldNames[field] != name) ++field;
+  return field;
 }
 
 std::string json_quoted(std::string_view text) {
   // Wrong-type messages quote the offending text the way JSON writes a string.
-  return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+  return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// SAX reader for the items answer. It builds the items while the parser walks the
-// body, so the answer is never held twice as a document tree, and it sees every key,
-// which a tree does not: the tree keeps only the last of repeated members. After the
-// first shape error it keeps consuming events without acting on them, so that a body
-// that is not JSON at all is still reported as such.
-class ItemsReader {
+std::string wrong_length(std::size_t length) {
+  return "invalid length " + std::to_string(length) + ", expected struct VaultItemDto with 9 elements";
+}
+
+std::string_view without_trailing_blanks(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t'))
+    text.remove_suffix(1);
+  return text;
+}
+
+// Where a value sits: the whole answer, an item, or a value inside an item (by its
+// position among the item's members or elements, repeated members counted).
+struct Place {
+  std::size_t item = kNowhere;
+  std::size_t member = kNowhere;
+};
+
+class Shape {
  public:
-  std::vector<VaultItemDto> items;
-  std::optional<std::string> shape_error;
-  std::string syntax_error;
+  Shape(simdjson::padded_string_view body, std::vector<VaultItemDto>& items) : body_(body), items_(items) {}
 
-  bool null() { return scalar([] { return std::string("null"); }); }
-  bool boolean(bool v) { return scalar([v] { return std::string("boolean `") + (v ? "true" : "false") + "`"; }); }
-  bool number_integer(std::int64_t v) {
-    if (at_field(kVersionField)) return store_version(v);
-    return scalar([v] { return "integer `" + std::to_string(v) + "`"; });
-  }
-  bool number_unsigned(std::uint64_t v) {
-    if (at_field(kVersionField)) {
-      if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return fail("invalid value: integer `" + std::to_string(v) + "`, expected i64");
-      return store_version(static_cast<std::int64_t>(v));
+  // nullopt when every item reads, else the first problem in reading order.
+  std::optional<std::string> read(Element answer) {
+    simdjson::dom::array array;
+    if (answer.get_array().get(array) != simdjson::SUCCESS)
+      return "invalid type: " + describe(answer, {}) + ", expected a sequence";
+    items_.reserve(array.size());
+    std::size_t index = 0;
+    for (Element element : array) {
+      const Place place{index++, kNowhere};
+      VaultItemDto& item = items_.emplace_back();
+      std::optional<std::string> problem;
+      if (element.type() == ElementType::OBJECT) problem = object_item(element.get_object().value_unsafe(), place, item);
+      else if (element.type() == ElementType::ARRAY) problem = array_item(element.get_array().value_unsafe(), place, item);
+      else problem = "invalid type: " + describe(element, place) + ", expected struct VaultItemDto";
+      if (problem) return problem;
     }
-    return scalar([v] { return "integer `" + std::to_string(v) + "`"; });
-  }
-  bool number_float(double, const std::string& text) {
-    return scalar([&text] { return "floating point `" + text + "`"; });
-  }
-  bool string(std::string& text) {
-    if (!ignoring() && in_item() && field_ >= 0 && field_ < kVersionField) {
-      *text_field(current_, field_) = text;  // a copy sized to the text; the parser reuses its buffer
-      return field_done();
-    }
-    return scalar([&text] { return "string " + json_quoted(text); });
-  }
-  bool binary(Json::binary_t&) { return scalar([] { return std::string("bytes"); }); }
-
-  bool start_object(std::size_t) {
-    if (enter_ignored()) return true;
-    if (where_ == Where::InAnswer) return begin_item(Where::InObjectItem, kNoField);
-    return wrong_container("map");
-  }
-  bool key(std::string& name) {
-    if (ignoring()) return true;
-    const int field = field_index(name);
-    if (field == kNoField) {
-      skip_next_value_ = true;  // unknown members are ignored, whatever their value
-      return true;
-    }
-    if (seen_[static_cast<std::size_t>(field)]) return fail("duplicate field `" + std::string(kFieldNames[field]) + "`");
-    field_ = field;
-    return true;
-  }
-  bool end_object() {
-    if (leave_ignored()) return true;
-    for (std::size_t i = 0; i < kFieldNames.size(); ++i)
-      if (!seen_[i]) return fail("missing field `" + std::string(kFieldNames[i]) + "`");
-    return end_item();
-  }
-  bool start_array(std::size_t) {
-    if (enter_ignored()) return true;
-    if (where_ == Where::BeforeAnswer) {
-      where_ = Where::InAnswer;
-      return true;
-    }
-    if (where_ == Where::InAnswer) return begin_item(Where::InArrayItem, 0);
-    return wrong_container("sequence");
-  }
-  bool end_array() {
-    if (leave_ignored()) return true;
-    if (where_ == Where::InAnswer) {
-      where_ = Where::AfterAnswer;
-      return true;
-    }
-    // The array form ends: all nine values must have been given.
-    if (field_ != kPastLastField) return fail(wrong_length(field_));
-    return end_item();
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
-    syntax_error = error.what();
-    return false;
+    return std::nullopt;
   }
 
  private:
-  enum class Where { BeforeAnswer, InAnswer, InObjectItem, InArrayItem, AfterAnswer };
-  static constexpr int kPastLastField = static_cast<int>(kFieldNames.size());
-
-  bool ignoring() const { return shape_error.has_value() || ignored_depth_ > 0 || skip_next_value_; }
-  bool in_item() const { return where_ == Where::InObjectItem || where_ == Where::InArrayItem; }
-  bool at_field(int field) const { return !ignoring() && in_item() && field_ == field; }
-
-  // A scalar where no stored value is expected: skipped when ignored, else an error.
-  template <class Describe>
-  bool scalar(Describe describe) {
-    if (ignoring()) {
-      skip_next_value_ = false;
-      return true;
+  std::optional<std::string> object_item(simdjson::dom::object object, Place place, VaultItemDto& item) {
+    std::bitset<kFieldNames.size()> seen;
+    place.member = 0;
+    for (const auto& member : object) {
+      const std::size_t field = field_index(member.key);
+      if (field != kNoField) {
+        if (seen[field]) return "duplicate field `" + std::string(kFieldNames[field]) + "`";
+        if (auto problem = store(member.value, field, place, item)) return problem;
+        seen[field] = true;
+      }
+      ++place.member;  // unknown members are ignored, whatever their value
     }
-    return fail(unexpected_value(describe()));
+    for (std::size_t field = 0; field < kFieldNames.size(); ++field)
+      if (!seen[field]) return "missing field `" + std::string(kFieldNames[field]) + "`";
+    return std::nullopt;
   }
 
-  // A container where none belongs: the error, then the container is skipped whole.
-  bool wrong_container(const char* kind) {
-    fail(unexpected_value(kind));
-    ignored_depth_ = 1;
-    return true;
-  }
-
-  std::string unexpected_value(const std::string& description) const {
-    switch (where_) {
-      case Where::BeforeAnswer:
-      case Where::AfterAnswer: return "invalid type: " + description + ", expected a sequence";
-      case Where::InAnswer: return "invalid type: " + description + ", expected struct VaultItemDto";
-      default: break;
+  std::optional<std::string> array_item(simdjson::dom::array array, Place place, VaultItemDto& item) {
+    place.member = 0;
+    for (Element value : array) {
+      if (place.member == kFieldNames.size()) return wrong_length(kFieldNames.size() + 1);
+      if (auto problem = store(value, place.member, place, item)) return problem;
+      ++place.member;
     }
-    if (field_ == kPastLastField) return wrong_length(kPastLastField + 1);
-    return "invalid type: " + description + (field_ == kVersionField ? ", expected i64" : ", expected a string");
+    if (place.member != kFieldNames.size()) return wrong_length(place.member);
+    return std::nullopt;
   }
 
-  static std::string wrong_length(int length) {
-    return "invalid length " + std::to_string(length) + ", expected struct VaultItemDto with 9 elements";
+  std::optional<std::string> store(Element value, std::size_t field, Place place, VaultItemDto& item) {
+    if (field == kVersionField) {
+      if (value.type() == ElementType::INT64) {
+        item.version = value.get_int64().value_unsafe();
+        return std::nullopt;
+      }
+      if (value.type() == ElementType::UINT64)  // above the largest signed value
+        return "invalid value: integer `" + std::to_string(value.get_uint64().value_unsafe()) + "`, expected i64";
+      return "invalid type: " + describe(value, place) + ", expected i64";
+    }
+    if (value.type() != ElementType::STRING) return "invalid type: " + describe(value, place) + ", expected a string";
+    *text_field(item, field) = value.get_string().value_unsafe();
+    return std::nullopt;
   }
 
-  // Containers that are skipped (an unknown member's value, or anything after the
-  // first error) are only counted, so that their end is recognised.
-  bool enter_ignored() {
-    if (!ignoring()) return false;
-    ++ignored_depth_;
-    skip_next_value_ = false;
-    return true;
-  }
-  bool leave_ignored() {
-    if (ignored_depth_ == 0) return shape_error.has_value();
-    --ignored_depth_;
-    return true;
-  }
-
-  bool fail(std::string message) {
-    if (!shape_error) shape_error = std::move(message);
-    return true;
+  // A value as the messages name it: its kind, and for scalars the value itself.
+  std::string describe(Element value, Place place) {
+    switch (value.type()) {
+      case ElementType::NULL_VALUE: return "null";
+      case ElementType::BOOL: return std::string("boolean `") + (value.get_bool().value_unsafe() ? "true" : "false") + "`";
+      case ElementType::INT64: return "integer `" + std::to_string(value.get_int64().value_unsafe()) + "`";
+      case ElementType::UINT64: return "integer `" + std::to_string(value.get_uint64().value_unsafe()) + "`";
+      case ElementType::DOUBLE: return "floating point `" + number_text(place, value.get_double().value_unsafe()) + "`";
+      case ElementType::STRING: return "string " + json_quoted(value.get_string().value_unsafe());
+      case ElementType::OBJECT: return "map";
+      case ElementType::ARRAY: return "sequence";
+    }
+    return "value";
   }
 
-  bool begin_item(Where form, int first_field) {
-    where_ = form;
-    current_ = VaultItemDto{};
-    seen_.fill(false);
-    field_ = first_field;
-    return true;
+  // A fraction is quoted as it was written (3.0, 1e3), which the parsed document no
+  // longer knows; the body is walked again to the same place for its text. Only a
+  // refused answer gets here.
+  std::string number_text(Place place, double value) {
+    simdjson::ondemand::parser walker;
+    simdjson::ondemand::document document;
+    std::string_view text;
+    if (walker.iterate(body_).get(document) == simdjson::SUCCESS) {
+      if (place.item == kNowhere) {
+        if (document.raw_json_token().get(text) == simdjson::SUCCESS) return std::string(without_trailing_blanks(text));
+      } else if (auto found = value_at(document, place)) {
+        return std::string(without_trailing_blanks(*found));
+      }
+    }
+    return std::to_string(value);
   }
 
-  bool store_version(std::int64_t version) {
-    current_.version = version;
-    return field_done();
+  static std::optional<std::string_view> token(simdjson::ondemand::value& value) { return value.raw_json_token(); }
+
+  static std::optional<std::string_view> value_at(simdjson::ondemand::document& document, Place place) {
+    simdjson::ondemand::array answer;
+    if (document.get_array().get(answer) != simdjson::SUCCESS) return std::nullopt;
+    std::size_t index = 0;
+    for (auto element : answer) {
+      simdjson::ondemand::value item;
+      if (std::move(element).get(item) != simdjson::SUCCESS) return std::nullopt;
+      if (index++ != place.item) continue;
+      if (place.member == kNowhere) return token(item);
+      std::size_t position = 0;
+      simdjson::ondemand::json_type type;
+      if (item.type().get(type) != simdjson::SUCCESS) return std::nullopt;
+      if (type == simdjson::ondemand::json_type::object) {
+        for (auto member : item.get_object()) {
+          simdjson::ondemand::field field;
+          if (std::move(member).get(field) != simdjson::SUCCESS) return std::nullopt;
+          if (position++ == place.member) return token(field.value());
+        }
+      } else {
+        for (auto element_value : item.get_array()) {
+          simdjson::ondemand::value value;
+          if (std::move(element_value).get(value) != simdjson::SUCCESS) return std::nullopt;
+          if (position++ == place.member) return token(value);
+        }
+      }
+      return std::nullopt;
+    }
+    return std::nullopt;
   }
 
-  bool field_done() {
-    seen_[static_cast<std::size_t>(field_)] = true;
-    field_ = where_ == Where::InArrayItem ? field_ + 1 : kNoField;
-    return true;
-  }
-
-  bool end_item() {
-    items.push_back(std::move(current_));
-    where_ = Where::InAnswer;
-    field_ = kNoField;
-    return true;
-  }
-
-  Where where_ = Where::BeforeAnswer;
-  VaultItemDto current_;
-  std::array<bool, kFieldNames.size()> seen_{};
-  int field_ = kNoField;
-  int ignored_depth_ = 0;
-  bool skip_next_value_ = false;
+  simdjson::padded_string_view body_;
+  std::vector<VaultItemDto>& items_;
 };
 
 }  // namespace
 
-Result<std::vector<VaultItemDto>> decode_vault_items(std::string_view body) {
-  // The quick reader covers well-formed answers; anything else, every error included,
-  // is read again here, where the errors are explained.
-  if (auto items = scan_plain_vault_items(body)) return std::move(*items);
-  return decode_vault_items_with_json_reader(body);
+// Reads a body that has at least SIMDJSON_PADDING readable bytes after its end.
+class VaultItemsReading {
+ public:
+  static Result<VaultItems> read(simdjson::padded_string_view body) {
+    JsonReadError refused;
+    // The parser below refuses both as well, but in its own words; these are the
+    // words every reader of outside JSON uses.
+    if (!json_document_detail::check_bytes(body, &refused)) return CliError::network(refused.reason);
+    VaultItems result;
+    result.storage_ = std::make_unique<VaultItems::Storage>();
+    simdjson::dom::parser& parser = result.storage_->parser;
+    if (const auto error = parser.allocate(body.length(), kMaxJsonDepth))
+      return CliError::network(simdjson::error_message(error));
+    Element answer;
+    if (const auto error = parser.parse(body.data(), body.length(), false).get(answer))
+      return CliError::network(simdjson::error_message(error));
+    if (auto problem = Shape(body, result.items_).read(answer)) return CliError::api(std::move(*problem));
+    return result;
+  }
+};
+
+Result<VaultItems> read_vault_items(std::string_view body) {
+  const simdjson::padded_string padded(body);
+  return VaultItemsReading::read(padded);
 }
 
-Result<std::vector<VaultItemDto>> decode_vault_items_with_json_reader(std::string_view body) {
-  ItemsReader reader;
-  const bool parsed = Json::sax_parse(body.begin(), body.end(), &reader);
-  if (!parsed) return CliError::network(reader.syntax_error);
-  if (reader.shape_error) return CliError::api(*reader.shape_error);
-  return std::move(reader.items);
+Result<VaultItems> read_vault_items_in_place(std::string& body) {
+  // The parser reads whole blocks: past the last byte it needs padding it may read
+  // but never uses. Room for it is made once; an answer is already most of a large
+  // allocation, and a copy beside it would double the peak.
+  if (body.capacity() < body.size() + simdjson::SIMDJSON_PADDING) body.reserve(body.size() + simdjson::SIMDJSON_PADDING);
+  return VaultItemsReading::read(simdjson::padded_string_view(body.data(), body.size(), body.capacity()));
 }
 
 }  // namespace quelvar
