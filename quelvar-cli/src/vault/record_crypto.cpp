@@ -84,7 +84,8 @@ class ItemOpener {
 
   // The item's record. The plaintext lives in the opener's buffer until the next item
   // overwrites it.
-  Result<VaultRecord> decrypt(ByteView record_key, const VaultItemDto& item, std::string_view account_id) {
+  Result<VaultRecord> decrypt(ByteView record_key, const VaultItemDto& item, std::string_view account_id,
+                              RecordContent content = RecordContent::Everything) {
     if (!base64_decode_into(trim_white_space(item.encrypted_blob), sealed_))
       return CliError::crypto("encrypted_blob base64 inválido");
     if (auto nonce = decode_nonce(item.nonce, "nonce base64 inválido"); !nonce) return std::move(nonce).error();
@@ -100,7 +101,7 @@ class ItemOpener {
     const auto plaintext = plaintext_.span().first(sealed_.size());
     if (!aead_.open(record_key, nonce_, as_bytes(associated_data_), sealed_, tag_, plaintext))
       return CliError::crypto("decrypt_vault_record '" + std::string(item.id) + "': " + aead_failure());
-    return documents_.read(item, plaintext);
+    return documents_.read(item, plaintext, content);
   }
 
  private:
@@ -175,7 +176,8 @@ Result<VaultRecord> decrypt_vault_record(const SecretBuffer& record_key, const V
 }
 
 Result<std::vector<VaultRecord>> decrypt_vault_items(std::span<const VaultItemDto> items,
-                                                     const SecretBuffer& vault_key, std::string_view account_id) {
+                                                     const SecretBuffer& vault_key, std::string_view account_id,
+                                                     RecordContent content) {
   std::vector<VaultRecord> records;
   records.reserve(items.size());
   ItemOpener opener;
@@ -183,7 +185,7 @@ Result<std::vector<VaultRecord>> decrypt_vault_items(std::span<const VaultItemDt
     // On failure the records so far and the opener's buffers wipe themselves.
     auto record_key = opener.unwrap(vault_key, item, account_id);
     if (!record_key) return std::move(record_key).error();
-    auto record = opener.decrypt(*record_key, item, account_id);
+    auto record = opener.decrypt(*record_key, item, account_id, content);
     if (!record) return std::move(record).error();
     records.push_back(std::move(*record));
   }

@@ -54,6 +54,7 @@ Result<VaultRecord> decrypt_vault_record(const SecretBuffer& record_key, const V
 /// error and nothing. The record keys and plaintexts live in buffers reused from item
 /// to item and wiped before this returns.
 Result<std::vector<VaultRecord>> decrypt_vault_items(std::span<const VaultItemDto> items,
-                                                     const SecretBuffer& vault_key, std::string_view account_id);
+                                                     const SecretBuffer& vault_key, std::string_view account_id,
+                                                     RecordContent content = RecordContent::Everything);
 
 }  // namespace quelvar

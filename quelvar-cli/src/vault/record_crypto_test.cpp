@@ -295,5 +295,15 @@ TEST_F(RecordCryptoTest, ItemsOpenInOrderOrNotAtAll) {
   EXPECT_TRUE(decrypt_vault_items({}, vault_key, kAccount)->empty());
 }
 
+TEST_F(RecordCryptoTest, AListingKeepsNoSecret) {
+  const SealedItem item = seal({"id-1", "LOGIN", 1, R"({"title":"T","username":"u","password":"p","url":"w","notes":"n"})"});
+  const VaultItemDto view = item.view();
+  auto records = decrypt_vault_items({&view, 1}, vault_key, kAccount, RecordContent::Listing);
+  ASSERT_TRUE(records.ok());
+  const VaultRecord& r = (*records)[0];
+  EXPECT_EQ(r.title + r.username + r.url, "Tuw");
+  EXPECT_EQ(r.password + r.notes + std::string(r.document.view()), "");
+}
+
 }  // namespace
 }  // namespace quelvar

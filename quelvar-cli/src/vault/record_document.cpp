@@ -34,11 +34,12 @@ struct Members {
   }
 };
 
-void fill_texts(VaultRecord& record, const Members& members) {
+void fill_texts(VaultRecord& record, const Members& members, RecordContent content) {
   record.title = members.title && !members.title->empty() ? *members.title : std::string_view(record.id);
   record.username = members.username.value_or(std::string_view());
-  record.password = members.password.value_or(std::string_view());
   record.url = members.url.value_or(std::string_view());
+  if (content == RecordContent::Listing) return;
+  record.password = members.password.value_or(std::string_view());
   if (members.notes && !members.notes->empty()) record.notes = *members.notes;
   else record.notes = members.content.value_or(std::string_view());
 }
@@ -115,13 +116,14 @@ struct RecordDocumentReader::Parser {
 RecordDocumentReader::RecordDocumentReader() : parser_(std::make_unique<Parser>()) {}
 RecordDocumentReader::~RecordDocumentReader() = default;
 
-VaultRecord RecordDocumentReader::read(const VaultItemDto& item, std::span<const std::uint8_t> document) {
+VaultRecord RecordDocumentReader::read(const VaultItemDto& item, std::span<const std::uint8_t> document,
+                                       RecordContent content) {
   const std::string_view text(reinterpret_cast<const char*>(document.data()), document.size());
   VaultRecord record;
   record.id = item.id;
   record.record_type = item.record_type;
   record.version = item.version;
-  record.document = SecretString(text);
+  if (content == RecordContent::Everything) record.document = SecretString(text);
 
   // The quick parser accepts no document that the general reader refuses (both keep
   // the same rules: no NUL, no byte-order mark, nesting up to kMaxJsonDepth). It
@@ -129,18 +131,18 @@ VaultRecord RecordDocumentReader::read(const VaultItemDto& item, std::span<const
   // them, so its refusal is not the last word.
   if (auto members = parser_->members(text)) {
     record.document_is_json = true;
-    fill_texts(record, *members);
+    fill_texts(record, *members, content);
     return record;
   }
   Json tree;
   if (read_json_document(text, tree)) {
     record.document_is_json = true;
-    fill_texts(record, members_of(tree));
+    fill_texts(record, members_of(tree), content);
     wipe_json(tree);
     return record;
   }
   record.title = record.id;
-  record.notes = utf8_lossy(text);
+  if (content == RecordContent::Everything) record.notes = utf8_lossy(text);
   return record;
 }
 

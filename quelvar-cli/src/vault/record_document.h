@@ -35,7 +35,8 @@ class RecordDocumentReader {
   /// The record for item whose decrypted document is `document`; kPadding bytes
   /// after it must be readable. Copies what it keeps; the caller still owns (and
   /// wipes) the plaintext.
-  VaultRecord read(const VaultItemDto& item, std::span<const std::uint8_t> document);
+  VaultRecord read(const VaultItemDto& item, std::span<const std::uint8_t> document,
+                   RecordContent content = RecordContent::Everything);
 
  private:
   struct Parser;

@@ -36,6 +36,15 @@ struct VaultRecord {
   ~VaultRecord();
 };
 
+/// What a command reads of each record. A listing shows no secret, so its records
+/// keep none: a large vault then costs a fraction of the memory.
+enum class RecordContent {
+  Everything,
+  /// id, record_type, version, title, username and url; password, notes and the
+  /// document stay empty.
+  Listing,
+};
+
 /// Overwrites every string value inside a JSON document before it is freed. The walk
 /// keeps its own stack, so no nesting depth can exhaust the thread's.
 void wipe_json(nlohmann::json& value);
