@@ -5,10 +5,11 @@
 #include <utility>
 
 #include "core/crypto_error.h"
+#include "core/text.h"
+#include "core/white_space.h"
 #include "crypto/aead.h"
 #include "crypto/codec.h"
 #include "vault/record_document.h"
-#include "vault/text_folding.h"
 
 namespace quelvar {
 namespace {
@@ -32,12 +33,25 @@ constexpr std::array<RecordTypeSpelling, 9> kRecordTypes = {{
     {"CUSTOM", "CUSTOM"},
 }};
 
+// Text with white space trimmed at both ends. Members almost never have any, and a
+// text that starts and ends with a printable ASCII character has none to trim (every
+// other white-space character is outside ASCII), so the usual text skips the decoding.
+std::string_view trimmed(std::string_view text) {
+  const auto plain = [](char c) { return static_cast<unsigned char>(c) > ' ' && static_cast<unsigned char>(c) < 0x80; };
+  if (!text.empty() && plain(text.front()) && plain(text.back())) return text;
+  return trim_white_space(text);
+}
+
+void append_folded(std::string& out, std::string_view text) {
+  for (const char c : trimmed(text)) out += ascii_lower(c);
+}
+
 // The identity part shared by both associated-data strings: "A:I", both trimmed and
 // their ASCII letters lower-cased.
 void append_folded_identity(std::string& out, std::string_view account_id, std::string_view item_id) {
-  out += ascii_lower(trim_white_space(account_id));
+  append_folded(out, account_id);
   out += ':';
-  out += ascii_lower(trim_white_space(item_id));
+  append_folded(out, item_id);
 }
 
 // "A:I:V:T" of the record layer.
@@ -65,7 +79,7 @@ class ItemOpener {
  public:
   // The item's record key, valid until the next call.
   Result<ByteView> unwrap(ByteView vault_key, const VaultItemDto& item, std::string_view account_id) {
-    if (!base64_decode_into(trim_white_space(item.wrapped_record_key), sealed_))
+    if (!base64_decode_into(trimmed(item.wrapped_record_key), sealed_))
       return CliError::crypto("wrapped_record_key base64 inválido");
     if (auto nonce = decode_nonce(item.key_nonce, "key_nonce base64 inválido"); !nonce) return std::move(nonce).error();
     if (auto tag = decode_tag(item.key_auth_tag, "key_auth_tag base64 inválido"); !tag) return std::move(tag).error();
@@ -86,7 +100,7 @@ class ItemOpener {
   // overwrites it.
   Result<VaultRecord> decrypt(ByteView record_key, const VaultItemDto& item, std::string_view account_id,
                               RecordContent content = RecordContent::Everything) {
-    if (!base64_decode_into(trim_white_space(item.encrypted_blob), sealed_))
+    if (!base64_decode_into(trimmed(item.encrypted_blob), sealed_))
       return CliError::crypto("encrypted_blob base64 inválido");
     if (auto nonce = decode_nonce(item.nonce, "nonce base64 inválido"); !nonce) return std::move(nonce).error();
     if (auto tag = decode_tag(item.auth_tag, "auth_tag base64 inválido"); !tag) return std::move(tag).error();
@@ -107,7 +121,7 @@ class ItemOpener {
  private:
   static Result<void> decode_sized(std::string_view text, const char* failure, Bytes& out, std::size_t expected,
                                    const char* size_message) {
-    if (!base64_decode_into(trim_white_space(text), out)) return CliError::crypto(failure);
+    if (!base64_decode_into(trimmed(text), out)) return CliError::crypto(failure);
     if (out.size() != expected)
       return CliError::crypto(std::string(size_message) + std::to_string(expected) + " bytes, obteve " +
                               std::to_string(out.size()));
@@ -135,7 +149,7 @@ class ItemOpener {
 }  // namespace
 
 std::optional<std::string_view> canonical_record_type(std::string_view record_type) {
-  const std::string folded = ascii_upper(trim_white_space(record_type));
+  const std::string folded = ascii_upper(trimmed(record_type));
   for (const auto& entry : kRecordTypes)
     if (entry.spelling == folded) return entry.canonical;
   return std::nullopt;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/json_document.h"
-#include "core/output.h"
+#include "core/text.h"
 
 namespace quelvar {
 namespace {
