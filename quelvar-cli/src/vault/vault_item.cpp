@@ -4,7 +4,6 @@
 
 #include <array>
 #include <bitset>
-#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -14,8 +13,14 @@
 
 namespace quelvar {
 
+namespace od = simdjson::ondemand;
+
+// The answer itself, and simdjson's parser over it: the items' texts are views into
+// the answer (a string with an escape sequence is unescaped into the parser's own
+// buffer, so the parser stays only when some text lives there).
 struct VaultItems::Storage {
-  simdjson::dom::parser parser;
+  std::string body;
+  std::optional<od::parser> parser;
 };
 
 VaultItems::VaultItems() = default;
@@ -25,8 +30,8 @@ VaultItems::~VaultItems() = default;
 
 namespace {
 
-using Element = simdjson::dom::element;
-using ElementType = simdjson::dom::element_type;
+using simdjson::error_code;
+using simdjson::SUCCESS;
 
 // Members in declaration order; the array form takes its values in the same order.
 constexpr std::array<std::string_view, 9> kFieldNames = {
@@ -34,7 +39,6 @@ constexpr std::array<std::string_view, 9> kFieldNames = {
     "version"};
 constexpr std::size_t kVersionField = 8;
 constexpr std::size_t kNoField = kFieldNames.size();
-constexpr std::size_t kNowhere = std::numeric_limits<std::size_t>::max();
 
 std::string_view* text_field(VaultItemDto& item, std::size_t field) {
   std::string_view* fields[] = {&item.id,        &item.record_type,        &item.encrypted_blob,
@@ -64,182 +68,304 @@ std::string_view without_trailing_blanks(std::string_view text) {
   return text;
 }
 
-// Where a value sits: the whole answer, an item, or a value inside an item (by its
-// position among the item's members or elements, repeated members counted).
-struct Place {
-  std::size_t item = kNowhere;
-  std::size_t member = kNowhere;
-};
+// One value as read: its kind, and for scalars what the messages and the items need.
+struct Seen {
+  od::json_type type = od::json_type::null;
+  std::string_view text;  // a string's text, or a number as it was written
+  od::number_type number_type = od::number_type::signed_integer;
+  std::int64_t integer = 0;
+  std::uint64_t unsigned_integer = 0;
+  bool boolean = false;
 
-class Shape {
- public:
-  Shape(simdjson::padded_string_view body, std::vector<VaultItemDto>& items) : body_(body), items_(items) {}
-
-  // nullopt when every item reads, else the first problem in reading order.
-  std::optional<std::string> read(Element answer) {
-    simdjson::dom::array array;
-    if (answer.get_array().get(array) != simdjson::SUCCESS)
-      return "invalid type: " + describe(answer, {}) + ", expected a sequence";
-    items_.reserve(array.size());
-    std::size_t index = 0;
-    for (Element element : array) {
-      const Place place{index++, kNowhere};
-      VaultItemDto& item = items_.emplace_back();
-      std::optional<std::string> problem;
-      if (element.type() == ElementType::OBJECT) problem = object_item(element.get_object().value_unsafe(), place, item);
-      else if (element.type() == ElementType::ARRAY) problem = array_item(element.get_array().value_unsafe(), place, item);
-      else problem = "invalid type: " + describe(element, place) + ", expected struct VaultItemDto";
-      if (problem) return problem;
-    }
-    return std::nullopt;
-  }
-
- private:
-  std::optional<std::string> object_item(simdjson::dom::object object, Place place, VaultItemDto& item) {
-    std::bitset<kFieldNames.size()> seen;
-    place.member = 0;
-    for (const auto& member : object) {
-      const std::size_t field = field_index(member.key);
-      if (field != kNoField) {
-        if (seen[field]) return "duplicate field `" + std::string(kFieldNames[field]) + "`";
-        if (auto problem = store(member.value, field, place, item)) return problem;
-        seen[field] = true;
-      }
-      ++place.member;  // unknown members are ignored, whatever their value
-    }
-    for (std::size_t field = 0; field < kFieldNames.size(); ++field)
-      if (!seen[field]) return "missing field `" + std::string(kFieldNames[field]) + "`";
-    return std::nullopt;
-  }
-
-  std::optional<std::string> array_item(simdjson::dom::array array, Place place, VaultItemDto& item) {
-    place.member = 0;
-    for (Element value : array) {
-      if (place.member == kFieldNames.size()) return wrong_length(kFieldNames.size() + 1);
-      if (auto problem = store(value, place.member, place, item)) return problem;
-      ++place.member;
-    }
-    if (place.member != kFieldNames.size()) return wrong_length(place.member);
-    return std::nullopt;
-  }
-
-  std::optional<std::string> store(Element value, std::size_t field, Place place, VaultItemDto& item) {
-    if (field == kVersionField) {
-      if (value.type() == ElementType::INT64) {
-        item.version = value.get_int64().value_unsafe();
-        return std::nullopt;
-      }
-      if (value.type() == ElementType::UINT64)  // above the largest signed value
-        return "invalid value: integer `" + std::to_string(value.get_uint64().value_unsafe()) + "`, expected i64";
-      return "invalid type: " + describe(value, place) + ", expected i64";
-    }
-    if (value.type() != ElementType::STRING) return "invalid type: " + describe(value, place) + ", expected a string";
-    *text_field(item, field) = value.get_string().value_unsafe();
-    return std::nullopt;
-  }
-
-  // A value as the messages name it: its kind, and for scalars the value itself.
-  std::string describe(Element value, Place place) {
-    switch (value.type()) {
-      case ElementType::NULL_VALUE: return "null";
-      case ElementType::BOOL: return std::string("boolean `") + (value.get_bool().value_unsafe() ? "true" : "false") + "`";
-      case ElementType::INT64: return "integer `" + std::to_string(value.get_int64().value_unsafe()) + "`";
-      case ElementType::UINT64: return "integer `" + std::to_string(value.get_uint64().value_unsafe()) + "`";
-      case ElementType::DOUBLE: return "floating point `" + number_text(place, value.get_double().value_unsafe()) + "`";
-      case ElementType::STRING: return "string " + json_quoted(value.get_string().value_unsafe());
-      case ElementType::OBJECT: return "map";
-      case ElementType::ARRAY: return "sequence";
+  // As the messages name a value: its kind, and for scalars the value itself.
+  std::string described() const {
+    switch (type) {
+      case od::json_type::null: return "null";
+      case od::json_type::boolean: return std::string("boolean `") + (boolean ? "true" : "false") + "`";
+      case od::json_type::number:
+        if (number_type == od::number_type::signed_integer) return "integer `" + std::to_string(integer) + "`";
+        if (number_type == od::number_type::unsigned_integer)
+          return "integer `" + std::to_string(unsigned_integer) + "`";
+        return "floating point `" + std::string(text) + "`";
+      case od::json_type::string: return "string " + json_quoted(text);
+      case od::json_type::object: return "map";
+      case od::json_type::array: return "sequence";
     }
     return "value";
   }
+};
 
-  // A fraction is quoted as it was written (3.0, 1e3), which the parsed document no
-  // longer knows; the body is walked again to the same place for its text. Only a
-  // refused answer gets here.
-  std::string number_text(Place place, double value) {
-    simdjson::ondemand::parser walker;
-    simdjson::ondemand::document document;
-    std::string_view text;
-    if (walker.iterate(body_).get(document) == simdjson::SUCCESS) {
-      if (place.item == kNowhere) {
-        if (document.raw_json_token().get(text) == simdjson::SUCCESS) return std::string(without_trailing_blanks(text));
-      } else if (auto found = value_at(document, place)) {
-        return std::string(without_trailing_blanks(*found));
-      }
-    }
-    return std::to_string(value);
-  }
+// Reads the whole answer in one pass. Every value is read to its end, those of ignored
+// members too, so that the answer is judged as JSON over all of its bytes; the first
+// shape problem in reading order is kept while reading goes on, because a body that
+// is not JSON at all is reported as such even after one.
+class Walk {
+ public:
+  explicit Walk(std::vector<VaultItemDto>& items) : items_(items) {}
 
-  static std::optional<std::string_view> token(simdjson::ondemand::value& value) { return value.raw_json_token(); }
+  std::optional<std::string> shape_error;
+  bool uses_parser_buffer = false;  // some item text was unescaped into the parser
 
-  static std::optional<std::string_view> value_at(simdjson::ondemand::document& document, Place place) {
-    simdjson::ondemand::array answer;
-    if (document.get_array().get(answer) != simdjson::SUCCESS) return std::nullopt;
-    std::size_t index = 0;
+  error_code answer(od::document& document) {
+    od::json_type type;
+    if (auto error = document.type().get(type)) return error;
+    if (type != od::json_type::array) return whole_answer_of_wrong_type(document, type);
+    od::array answer;
+    if (auto error = document.get_array().get(answer)) return error;
     for (auto element : answer) {
-      simdjson::ondemand::value item;
-      if (std::move(element).get(item) != simdjson::SUCCESS) return std::nullopt;
-      if (index++ != place.item) continue;
-      if (place.member == kNowhere) return token(item);
-      std::size_t position = 0;
-      simdjson::ondemand::json_type type;
-      if (item.type().get(type) != simdjson::SUCCESS) return std::nullopt;
-      if (type == simdjson::ondemand::json_type::object) {
-        for (auto member : item.get_object()) {
-          simdjson::ondemand::field field;
-          if (std::move(member).get(field) != simdjson::SUCCESS) return std::nullopt;
-          if (position++ == place.member) return token(field.value());
-        }
-      } else {
-        for (auto element_value : item.get_array()) {
-          simdjson::ondemand::value value;
-          if (std::move(element_value).get(value) != simdjson::SUCCESS) return std::nullopt;
-          if (position++ == place.member) return token(value);
-        }
-      }
-      return std::nullopt;
+      od::value value;
+      if (auto error = std::move(element).get(value)) return error;
+      if (auto error = item(value)) return error;
     }
-    return std::nullopt;
+    return SUCCESS;
   }
 
-  simdjson::padded_string_view body_;
+ private:
+  static constexpr std::size_t kItemDepth = 2;
+
+  void shape(std::string problem) {
+    if (!shape_error) shape_error = std::move(problem);
+  }
+
+  error_code whole_answer_of_wrong_type(od::document& document, od::json_type type) {
+    Seen seen;
+    seen.type = type;
+    error_code error = SUCCESS;
+    switch (type) {
+      case od::json_type::object: {
+        od::object object;
+        if ((error = document.get_object().get(object))) return error;
+        error = each_member(object, 1);
+        break;
+      }
+      case od::json_type::string:
+        error = document.get_string().get(seen.text);
+        break;
+      case od::json_type::number: {
+        od::number number;
+        if ((error = document.get_number().get(number))) return error;
+        std::string_view token;
+        if ((error = document.raw_json_token().get(token))) return error;
+        note_number(seen, number, token);
+        break;
+      }
+      case od::json_type::boolean:
+        error = document.get_bool().get(seen.boolean);
+        break;
+      case od::json_type::null: {
+        bool is_null = false;
+        if ((error = document.is_null().get(is_null))) return error;
+        if (!is_null) return simdjson::N_ATOM_ERROR;
+        break;
+      }
+      default: break;
+    }
+    if (error) return error;
+    shape("invalid type: " + seen.described() + ", expected a sequence");
+    return SUCCESS;
+  }
+
+  error_code item(od::value& value) {
+    Seen seen;
+    od::json_type type;
+    if (auto error = value.type().get(type)) return error;
+    VaultItemDto& item = items_.emplace_back();
+    if (type == od::json_type::object) {
+      od::object object;
+      if (auto error = value.get_object().get(object)) return error;
+      return object_item(object, item);
+    }
+    if (type == od::json_type::array) {
+      od::array array;
+      if (auto error = value.get_array().get(array)) return error;
+      return array_item(array, item);
+    }
+    if (auto error = read(value, kItemDepth, seen)) return error;
+    shape("invalid type: " + seen.described() + ", expected struct VaultItemDto");
+    return SUCCESS;
+  }
+
+  error_code object_item(od::object& object, VaultItemDto& item) {
+    std::bitset<kFieldNames.size()> seen_fields;
+    for (auto member : object) {
+      od::field field;
+      if (auto error = std::move(member).get(field)) return error;
+      std::string_view name;
+      if (auto error = field.unescaped_key().get(name)) return error;
+      const std::size_t index = field_index(name);
+      Seen seen;
+      if (auto error = read(field.value(), kItemDepth + 1, seen)) return error;
+      if (index == kNoField) continue;  // unknown members are ignored, whatever their value
+      if (seen_fields[index]) shape("duplicate field `" + std::string(kFieldNames[index]) + "`");
+      store(seen, index, item);
+      seen_fields[index] = true;
+    }
+    for (std::size_t field = 0; field < kFieldNames.size(); ++field)
+      if (!seen_fields[field]) shape("missing field `" + std::string(kFieldNames[field]) + "`");
+    return SUCCESS;
+  }
+
+  error_code array_item(od::array& array, VaultItemDto& item) {
+    std::size_t position = 0;
+    for (auto element : array) {
+      od::value value;
+      if (auto error = std::move(element).get(value)) return error;
+      Seen seen;
+      if (auto error = read(value, kItemDepth + 1, seen)) return error;
+      if (position == kFieldNames.size()) shape(wrong_length(kFieldNames.size() + 1));
+      else store(seen, position, item);
+      ++position;
+    }
+    if (position < kFieldNames.size()) shape(wrong_length(position));
+    return SUCCESS;
+  }
+
+  void store(const Seen& seen, std::size_t field, VaultItemDto& item) {
+    if (shape_error) return;
+    if (field == kVersionField) {
+      if (seen.type == od::json_type::number && seen.number_type == od::number_type::signed_integer) {
+        item.version = seen.integer;
+      } else if (seen.type == od::json_type::number && seen.number_type == od::number_type::unsigned_integer) {
+        shape("invalid value: integer `" + std::to_string(seen.unsigned_integer) + "`, expected i64");
+      } else {
+        shape("invalid type: " + seen.described() + ", expected i64");
+      }
+      return;
+    }
+    if (seen.type != od::json_type::string) return shape("invalid type: " + seen.described() + ", expected a string");
+    *text_field(item, field) = seen.text;
+  }
+
+  static void note_number(Seen& seen, od::number number, std::string_view token) {
+    seen.number_type = number.get_number_type();
+    if (seen.number_type == od::number_type::signed_integer) seen.integer = number.get_int64();
+    else if (seen.number_type == od::number_type::unsigned_integer) seen.unsigned_integer = number.get_uint64();
+    seen.text = without_trailing_blanks(token);
+  }
+
+  // Reads one value of any kind to its end, nested containers included, at the given
+  // nesting depth. A container deeper than kMaxJsonDepth ends reading.
+  error_code read(od::value value, std::size_t depth, Seen& seen) {
+    if (auto error = value.type().get(seen.type)) return error;
+    switch (seen.type) {
+      case od::json_type::object: {
+        if (depth > kMaxJsonDepth) return simdjson::DEPTH_ERROR;
+        od::object object;
+        if (auto error = value.get_object().get(object)) return error;
+        return each_member(object, depth);
+      }
+      case od::json_type::array: {
+        if (depth > kMaxJsonDepth) return simdjson::DEPTH_ERROR;
+        od::array array;
+        if (auto error = value.get_array().get(array)) return error;
+        for (auto element : array) {
+          od::value inner;
+          if (auto error = std::move(element).get(inner)) return error;
+          Seen ignored;
+          if (auto error = read(inner, depth + 1, ignored)) return error;
+        }
+        return SUCCESS;
+      }
+      case od::json_type::string: return string(value, seen.text);
+      case od::json_type::number: {
+        od::number number;
+        if (auto error = value.get_number().get(number)) return error;
+        note_number(seen, number, value.raw_json_token());
+        return SUCCESS;
+      }
+      case od::json_type::boolean: return value.get_bool().get(seen.boolean);
+      case od::json_type::null: {
+        bool is_null = false;
+        if (auto error = value.is_null().get(is_null)) return error;
+        return is_null ? SUCCESS : simdjson::N_ATOM_ERROR;
+      }
+    }
+    return simdjson::TAPE_ERROR;
+  }
+
+  error_code each_member(od::object& object, std::size_t depth) {
+    for (auto member : object) {
+      od::field field;
+      if (auto error = std::move(member).get(field)) return error;
+      std::string_view name;
+      if (auto error = field.unescaped_key().get(name)) return error;
+      Seen ignored;
+      if (auto error = read(field.value(), depth + 1, ignored)) return error;
+    }
+    return SUCCESS;
+  }
+
+  // A string's text. Without a backslash its bytes between the quotation marks are
+  // its text, already checked (UTF-8, no raw control character) when the parser
+  // indexed the answer; only a string with an escape is decoded into the parser.
+  error_code string(od::value& value, std::string_view& text) {
+    const std::string_view token = without_trailing_blanks(value.raw_json_token());
+    if (token.size() >= 2 && token.find('\\') == std::string_view::npos) {
+      text = token.substr(1, token.size() - 2);
+      return value.get_raw_json_string().error();  // moves past the string
+    }
+    uses_parser_buffer = true;
+    return value.get_string().get(text);
+  }
+
   std::vector<VaultItemDto>& items_;
 };
 
 }  // namespace
 
-// Reads a body that has at least SIMDJSON_PADDING readable bytes after its end.
+// Reads storage.body, which has at least SIMDJSON_PADDING bytes of capacity past its end.
 class VaultItemsReading {
  public:
-  static Result<VaultItems> read(simdjson::padded_string_view body) {
+  static Result<VaultItems> read(std::unique_ptr<VaultItems::Storage>& storage) {
+    const std::string& body = storage->body;
     JsonReadError refused;
-    // The parser below refuses both as well, but in its own words; these are the
-    // words every reader of outside JSON uses.
+    // The parser refuses both as well, but in its own words; these are the words
+    // every reader of outside JSON uses.
     if (!json_document_detail::check_bytes(body, &refused)) return CliError::network(refused.reason);
+    od::parser& parser = storage->parser.emplace();
+    if (auto error = parser.allocate(body.size(), kMaxJsonDepth + 1)) return not_json(error);
+    od::document document;
+    const simdjson::padded_string_view padded(body.data(), body.size(), body.capacity());
+    if (auto error = parser.iterate(padded).get(document)) return not_json(error);
+
     VaultItems result;
-    result.storage_ = std::make_unique<VaultItems::Storage>();
-    simdjson::dom::parser& parser = result.storage_->parser;
-    if (const auto error = parser.allocate(body.length(), kMaxJsonDepth))
-      return CliError::network(simdjson::error_message(error));
-    Element answer;
-    if (const auto error = parser.parse(body.data(), body.length(), false).get(answer))
-      return CliError::network(simdjson::error_message(error));
-    if (auto problem = Shape(body, result.items_).read(answer)) return CliError::api(std::move(*problem));
+    Walk walk(result.items_);
+    if (auto error = walk.answer(document)) return not_json(error);
+    // Past the one value only white space may follow.
+    if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) return not_json(simdjson::TRAILING_CONTENT);
+    if (walk.shape_error) return CliError::api(std::move(*walk.shape_error));
+    if (!walk.uses_parser_buffer) storage->parser.reset();  // its index is no longer needed
+    result.storage_ = std::move(storage);
     return result;
+  }
+
+  static Result<VaultItems> read_taking(std::string& body) {
+    auto storage = std::make_unique<VaultItems::Storage>();
+    storage->body = std::move(body);
+    auto items = read(storage);
+    if (!items) body = std::move(storage->body);
+    return items;
+  }
+
+ private:
+  static CliError not_json(error_code error) {
+    if (error == simdjson::DEPTH_ERROR) return CliError::network(json_document_detail::depth_reason());
+    return CliError::network(simdjson::error_message(error));
   }
 };
 
 Result<VaultItems> read_vault_items(std::string_view body) {
-  const simdjson::padded_string padded(body);
-  return VaultItemsReading::read(padded);
+  std::string copy;
+  copy.reserve(body.size() + simdjson::SIMDJSON_PADDING);
+  copy.assign(body);
+  return read_vault_items_in_place(copy);
 }
 
 Result<VaultItems> read_vault_items_in_place(std::string& body) {
   // The parser reads whole blocks: past the last byte it needs padding it may read
-  // but never uses. Room for it is made once; an answer is already most of a large
-  // allocation, and a copy beside it would double the peak.
+  // but never uses. Room for it is made in the body's own allocation.
   if (body.capacity() < body.size() + simdjson::SIMDJSON_PADDING) body.reserve(body.size() + simdjson::SIMDJSON_PADDING);
-  return VaultItemsReading::read(simdjson::padded_string_view(body.data(), body.size(), body.capacity()));
+  return VaultItemsReading::read_taking(body);
 }
 
 }  // namespace quelvar

@@ -29,8 +29,8 @@ struct VaultItemDto {
   std::int64_t version = 0;
 };
 
-/// The items of one answer, in answer order. Their texts live in the reader's memory
-/// (the answer's strings, unescaped), which this object owns.
+/// The items of one answer, in answer order. Their texts are views into the answer,
+/// which this object owns (with the few texts that had to be unescaped).
 class VaultItems {
  public:
   VaultItems();
@@ -57,7 +57,8 @@ class VaultItems {
 Result<VaultItems> read_vault_items(std::string_view body);
 
 /// The same without a copy of the body: the reader needs a few readable bytes past
-/// the end, which it makes room for in body's own capacity. body is left unchanged.
+/// the end, which it makes room for in body's own capacity. On success the items take
+/// the body over (body is left empty); on failure body is left as it was.
 Result<VaultItems> read_vault_items_in_place(std::string& body);
 
 }  // namespace quelvar

@@ -99,6 +99,10 @@ TEST(VaultItemReader, ABodyThatIsNotJsonIsATransportFailureEvenAfterAShapeError)
       // Every reader of outside JSON refuses these bytes; none stops at a NUL.
       std::string("[]\0", 3), std::string("[\0]", 3), std::string("[{\"id\":1}]\0[", 12), "\xef\xbb\xbf[]",
       nested_past_limit, std::string(300'000, '['),
+      "[1,]", "[1 2]", "[,1]", "[1]]", "[1] [2]", "[x]", "[tru]", "[nul]", "[1x]", "[01]", "[-]", "[\"\\x\"]",
+      "[\"a\x01\"]", R"([{"a" 1}])", R"([{"a":1,}])", R"([{"a":1 "b":2}])", R"([{1:2}])", R"([{"a":}])",
+      "[" + item_object("1", R"(,"x":[1,,2])") + "]", "[" + item_object("1", R"(,"x":{"y":tru})") + "]",
+      R"({"a":[1,]})", "1 2", "\"a\" x",
       // Integers beyond 64 bits do not fit the reader's numbers, wherever they stand.
       "[" + item_object("1", R"(,"extra":123456789012345678901234567890)") + "]"};
   for (const std::string& body : cases) {
@@ -114,14 +118,17 @@ TEST(VaultItemReader, ABodyThatIsNotJsonIsATransportFailureEvenAfterAShapeError)
             "invalid type: sequence, expected a string");
 }
 
-TEST(VaultItemReader, InPlaceReadingLeavesTheBodyAsItWas) {
+TEST(VaultItemReader, InPlaceReadingTakesTheBodyOverOnlyWhenItReads) {
   std::string body = "[" + item_object("2") + "]";
-  const std::string before = body;
   auto items = read_vault_items_in_place(body);
   ASSERT_TRUE(items.ok()) << items.error().message();
-  EXPECT_EQ(body, before);
-  body.assign(body.size(), 'x');  // the items do not point into the body
+  EXPECT_TRUE(body.empty());
   EXPECT_EQ(items->items()[0].nonce, "bm9uY2U=");
+
+  std::string refused = "[" + item_object("2.5") + "]";
+  const std::string before = refused;
+  EXPECT_FALSE(read_vault_items_in_place(refused).ok());
+  EXPECT_EQ(refused, before);
 }
 
 }  // namespace

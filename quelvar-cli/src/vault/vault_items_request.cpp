@@ -40,8 +40,8 @@ asio::awaitable<Result<VaultItems>> fetch_vault_items(ApiClient& client, std::st
     auto judged = read_json_response(*response);
     if (!judged) co_return std::move(judged).error();
   }
-  // The items keep what they need; the answer goes before anything is decrypted.
-  std::string().swap(response->body);
+  // On success the items have taken the answer over; they go with it once the
+  // records are made.
   co_return items;
 }
 
