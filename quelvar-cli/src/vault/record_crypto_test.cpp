@@ -303,6 +303,11 @@ TEST_F(RecordCryptoTest, AListingKeepsNoSecret) {
   const VaultRecord& r = (*records)[0];
   EXPECT_EQ(r.title + r.username + r.url, "Tuw");
   EXPECT_EQ(r.password + r.notes + std::string(r.document.view()), "");
+
+  auto texts = decrypt_vault_items({&view, 1}, vault_key, kAccount, RecordContent::Texts);
+  ASSERT_TRUE(texts.ok());
+  EXPECT_EQ((*texts)[0].password + (*texts)[0].notes, "pn");
+  EXPECT_TRUE((*texts)[0].document.empty());
 }
 
 }  // namespace

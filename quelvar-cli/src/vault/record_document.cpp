@@ -142,7 +142,7 @@ VaultRecord RecordDocumentReader::read(const VaultItemDto& item, std::span<const
     return record;
   }
   record.title = record.id;
-  if (content == RecordContent::Everything) record.notes = utf8_lossy(text);
+  if (content != RecordContent::Listing) record.notes = utf8_lossy(text);
   return record;
 }
 

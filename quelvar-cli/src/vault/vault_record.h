@@ -40,6 +40,9 @@ struct VaultRecord {
 /// keep none: a large vault then costs a fraction of the memory.
 enum class RecordContent {
   Everything,
+  /// Every text, but not the document (which only the record's JSON form and a
+  /// shared record show).
+  Texts,
   /// id, record_type, version, title, username and url; password, notes and the
   /// document stay empty.
   Listing,
