@@ -329,6 +329,10 @@ class VaultItemsReading {
     if (auto error = parser.iterate(padded).get(document)) return not_json(error);
 
     VaultItems result;
+    // An item (a record of a few hundred bytes) takes more answer text than this, so
+    // the list rarely moves while it grows and is never reserved far beyond its size.
+    constexpr std::size_t kSmallestUsualItem = 512;
+    result.items_.reserve(body.size() / kSmallestUsualItem);
     Walk walk(result.items_);
     if (auto error = walk.answer(document)) return not_json(error);
     // Past the one value only white space may follow.
