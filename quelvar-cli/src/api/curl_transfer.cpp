@@ -51,6 +51,10 @@ bool environment_names_a_proxy() {
   return false;
 }
 
+// Spare room after a body of declared length: the vault listing's reader reads up to
+// 64 bytes past the end of its text, and would otherwise move the whole answer to get it.
+constexpr std::size_t kReadAheadRoom = 64;
+
 // Returning less than was handed over makes curl end the transfer (CURLE_WRITE_ERROR).
 constexpr size_t kStopTransfer = 0;
 
@@ -91,7 +95,7 @@ size_t on_header(char* data, size_t size, size_t count, void* transfer) {
         t->answer_too_large = true;
         return kStopTransfer;
       }
-      t->response.reserve(static_cast<std::size_t>(declared));
+      t->response.reserve(static_cast<std::size_t>(declared) + kReadAheadRoom);
     }
   }
   return size * count;

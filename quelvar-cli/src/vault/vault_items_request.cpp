@@ -9,9 +9,9 @@ constexpr std::size_t kVaultListingAnswerCeiling = std::size_t{128} << 20;
 
 }  // namespace
 
-asio::awaitable<Result<std::vector<VaultItemDto>>> fetch_vault_items(ApiClient& client, std::string_view path,
-                                                                     std::string_view access_token,
-                                                                     const DeviceKey& device_key) {
+asio::awaitable<Result<VaultItems>> fetch_vault_items(ApiClient& client, std::string_view path,
+                                                      std::string_view access_token,
+                                                      const DeviceKey& device_key) {
   AuthenticatedRequest request;
   request.method = "GET";
   request.path = std::string(path);
@@ -25,12 +25,14 @@ asio::awaitable<Result<std::vector<VaultItemDto>>> fetch_vault_items(ApiClient& 
   auto response = require_success(std::move(sent), path);
   if (!response) co_return std::move(response).error();
 
-  auto items = decode_vault_items(response->body);
+  auto items = read_vault_items_in_place(response->body);
   if (!items && items.error().category() == ErrorCategory::Network) {
     // Not JSON at all: reported in the transport's own words, as for any answer.
     auto judged = read_json_response(*response);
     if (!judged) co_return std::move(judged).error();
   }
+  // On success the items have taken the answer over; they go with it once the
+  // records are made.
   co_return items;
 }
 
