@@ -112,7 +112,7 @@ Result<SecretBuffer> unwrap_record_key(const SecretBuffer& vault_key, const Vaul
 
   const std::string associated_data = record_key_associated_data(account_id, item.id);
   auto record_key = aes256gcm_open(vault_key, *nonce, as_bytes(associated_data), *wrapped, *tag);
-  const std::string context = "unwrap_record_key '" + item.id + "': ";
+  const std::string context = "unwrap_record_key '" + clip_outside_text(item.id) + "': ";
   if (!record_key) return CliError::crypto(context + aead_failure());
   // A wrong-sized key is dropped here; its buffer wipes itself.
   if (record_key->size() != kRecordKeySize)
@@ -137,7 +137,7 @@ Result<VaultRecord> decrypt_vault_record(const SecretBuffer& record_key, const V
       vault_record_associated_data(account_id, item.id, item.version, *canonical_type);
   // The plaintext lives in a wiping buffer and dies at the end of this call.
   const auto plaintext = aes256gcm_open(record_key, *nonce, as_bytes(associated_data), *ciphertext, *tag);
-  if (!plaintext) return CliError::crypto("decrypt_vault_record '" + item.id + "': " + aead_failure());
+  if (!plaintext) return CliError::crypto("decrypt_vault_record '" + clip_outside_text(item.id) + "': " + aead_failure());
   return record_from_document(item, *plaintext);
 }
 

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/text.h"
 #include "vault/vault_item_scanner.h"
 
 namespace quelvar {
@@ -233,8 +234,9 @@ Result<std::vector<VaultItemDto>> decode_vault_items(std::string_view body) {
 Result<std::vector<VaultItemDto>> decode_vault_items_with_json_reader(std::string_view body) {
   ItemsReader reader;
   const bool parsed = Json::sax_parse(body.begin(), body.end(), &reader);
-  if (!parsed) return CliError::network(reader.syntax_error);
-  if (reader.shape_error) return CliError::api(*reader.shape_error);
+  // Both explanations may quote the answer: only a bounded piece of it.
+  if (!parsed) return CliError::network(clip_outside_text(reader.syntax_error));
+  if (reader.shape_error) return CliError::api(clip_outside_text(*reader.shape_error));
   return std::move(reader.items);
 }
 
