@@ -3,7 +3,7 @@
 // never its connection to the service).
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -101,12 +101,16 @@ test('SIGINT and SIGQUIT to quelvar alone end nothing: the child finishes and it
 });
 
 test('the child gets exactly the descriptors quelvar was given', async () => {
-  // Descriptor 3 is a pipe from this test, as a build tool's job server would pass.
+  // Descriptor 3 is a pipe from this test, as a build tool's job server would pass;
+  // whatever this test process itself inherited passes along too.
+  const stdio = ['ignore', 'pipe', 'pipe', 'pipe'];
+  const given = spawnSync('sh', ['-c', 'ls /proc/$$/fd'], { stdio }).stdout.toString();
+  assert.match(given, /^0\n1\n2\n(.*\n)*3\n/);
   for (let run = 0; run < 4; ++run) {
-    const { done } = startRun('ls /proc/$$/fd', { stdio: ['ignore', 'pipe', 'pipe', 'pipe'] });
+    const { done } = startRun('ls /proc/$$/fd', { stdio });
     const result = await done;
     assert.equal(result.stderr, '');
     assert.equal(result.status, 0);
-    assert.equal(result.stdout, '0\n1\n2\n3\n', `run ${run}`);
+    assert.equal(result.stdout, given, `run ${run}`);
   }
 });
