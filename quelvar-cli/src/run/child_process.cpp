@@ -204,12 +204,18 @@ asio::awaitable<int> await_end(pid_t pid) {
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   if (pidfd >= 0) {
     // A pidfd becomes readable when the process ends; the descriptor closes it.
-    asio::posix::stream_descriptor descriptor(co_await asio::this_coro::executor, pidfd);
+    asio::posix::stream_descriptor descriptor(co_await asio::this_coro::executor);
     std::error_code error;
-    co_await descriptor.async_wait(asio::posix::stream_descriptor::wait_read,
-                                   asio::redirect_error(asio::use_awaitable, error));
-    if (!error) co_return 0;
+    descriptor.assign(pidfd, error);
+    if (error) {
+      ::close(pidfd);
+    } else {
+      co_await descriptor.async_wait(asio::posix::stream_descriptor::wait_read,
+                                     asio::redirect_error(asio::use_awaitable, error));
+      if (!error) co_return 0;
+    }
   }
+  // Any failure above still ends in a wait that cannot fail while the child lives.
   co_return co_await async_await_end_on_thread(pid, asio::use_awaitable);
 }
 
