@@ -13,6 +13,10 @@ import { after, before, test } from 'node:test';
 import { loggedInSession, quelvarBinary, startService } from './lib/index.mjs';
 
 const EMAIL = 'rita@example.com';
+// A child that waits to be stopped, for at most about ten seconds: should quelvar
+// leave it behind, it still ends and the test fails instead of hanging.
+const WAIT_TO_BE_STOPPED = 'i=0; while [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done';
+const LIMIT = { timeout: 30_000 };
 
 let service;
 let session;
@@ -68,9 +72,9 @@ function isRunning(pid) {
   }
 }
 
-test('SIGTERM to quelvar reaches the child, and quelvar returns the child\'s status', async () => {
+test('SIGTERM to quelvar reaches the child, and quelvar returns the child\'s status', LIMIT, async () => {
   const { quelvar, done } = startRun(
-    'trap \'echo stopped > "$1/term"; exit 42\' TERM; echo $$ > "$1/ready"; while :; do sleep 0.05; done');
+    `trap 'echo stopped > "$1/term"; exit 42' TERM; echo $$ > "$1/ready"; ${WAIT_TO_BE_STOPPED}`);
   const child = await childReady();
   quelvar.kill('SIGTERM');
   const result = await done;
@@ -80,8 +84,8 @@ test('SIGTERM to quelvar reaches the child, and quelvar returns the child\'s sta
   assert.equal(isRunning(child), false);
 });
 
-test('SIGHUP is passed on too; a child ended by it gives 128 + 1', async () => {
-  const { quelvar, done } = startRun('echo $$ > "$1/ready"; while :; do sleep 0.05; done');
+test('SIGHUP is passed on too; a child ended by it gives 128 + 1', LIMIT, async () => {
+  const { quelvar, done } = startRun(`echo $$ > "$1/ready"; ${WAIT_TO_BE_STOPPED}`);
   const child = await childReady();
   quelvar.kill('SIGHUP');
   const result = await done;
@@ -90,7 +94,7 @@ test('SIGHUP is passed on too; a child ended by it gives 128 + 1', async () => {
   assert.equal(isRunning(child), false, 'no child is left behind');
 });
 
-test('SIGINT and SIGQUIT to quelvar alone end nothing: the child finishes and its status counts', async () => {
+test('SIGINT and SIGQUIT to quelvar alone end nothing: the child finishes and its status counts', LIMIT, async () => {
   const { quelvar, done } = startRun('echo $$ > "$1/ready"; sleep 0.5; exit 3');
   await childReady();
   quelvar.kill('SIGINT');
@@ -100,7 +104,7 @@ test('SIGINT and SIGQUIT to quelvar alone end nothing: the child finishes and it
   assert.equal(result.status, 3);
 });
 
-test('the child gets exactly the descriptors quelvar was given', async () => {
+test('the child gets exactly the descriptors quelvar was given', LIMIT, async () => {
   // Descriptor 3 is a pipe from this test, as a build tool's job server would pass;
   // whatever this test process itself inherited passes along too.
   const stdio = ['ignore', 'pipe', 'pipe', 'pipe'];
