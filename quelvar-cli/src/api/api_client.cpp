@@ -42,7 +42,8 @@ class ParseErrorCapture final : public nlohmann::json_sax<json> {
 std::string decode_error_text(const std::string& body) {
   ParseErrorCapture capture;
   json::sax_parse(body, &capture);
-  return "error decoding response body: " + (capture.message.empty() ? std::string("invalid JSON") : capture.message);
+  return "error decoding response body: " +
+         (capture.message.empty() ? std::string("invalid JSON") : clip_outside_text(capture.message));
 }
 
 }  // namespace
@@ -124,7 +125,8 @@ CliError api_error_from_response(std::string_view label, const HttpResponse& res
     if (const auto detail = parsed.find("detail"); detail != parsed.end() && detail->is_string())
       explanation = detail->get<std::string>();
   }
-  return CliError::api(std::string(label) + " (HTTP " + std::to_string(response.status) + "): " + explanation);
+  return CliError::api(std::string(label) + " (HTTP " + std::to_string(response.status) + "): " +
+                       clip_outside_text(explanation));
 }
 
 }  // namespace quelvar

@@ -87,6 +87,15 @@ TEST(ApiClientTest, OneSuccessCheckForEveryAnswer) {
   }
 }
 
+TEST(ApiClientTest, ARefusalQuotesABoundedPieceOfTheAnswer) {
+  const std::string detail(5000, 'd');
+  const CliError error =
+      api_error_from_response("/v1/account/me", HttpResponse{400, R"({"detail":")" + detail + R"("})", std::nullopt});
+  EXPECT_EQ(error.message(), "/v1/account/me (HTTP 400): " + std::string(1000, 'd') + "…");
+  const CliError body = api_error_from_response("/v1/account/me", HttpResponse{502, std::string(3000, '<'), std::nullopt});
+  EXPECT_EQ(body.message(), "/v1/account/me (HTTP 502): " + std::string(1000, '<') + "…");
+}
+
 TEST(ApiClientTest, CreateAppliesTheUrlPolicyBeforeAnythingElse) {
   asio::io_context context;
   const auto refused = ApiClient::create(context.get_executor(), "http://localhost.evil.example");
