@@ -1,5 +1,7 @@
 #include "vault/list_command.h"
 
+#include <unistd.h>
+
 #include <asio/this_coro.hpp>
 
 #include "core/output.h"
@@ -18,7 +20,8 @@ asio::awaitable<Result<int>> handle_list(const ListCommand& command, LoadedSessi
   if (!records) co_return std::move(records).error();
 
   // The whole listing is built before the first byte is written.
-  const std::string listing = command.json ? listing_json(*records) : listing_text(*records);
+  const auto destination = isatty(STDOUT_FILENO) ? ListingDestination::Terminal : ListingDestination::Stream;
+  const std::string listing = command.json ? listing_json(*records) : listing_text(*records, destination);
   auto written = write_stdout(listing);
   if (!written) co_return std::move(written).error();
   co_return 0;

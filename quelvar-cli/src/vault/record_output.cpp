@@ -63,22 +63,27 @@ void append_string_member(std::string& out, const char* name, const std::string&
 
 }  // namespace
 
-std::string listing_text(const std::vector<VaultRecord>& records) {
+std::string listing_text(const std::vector<VaultRecord>& records, ListingDestination destination) {
   std::size_t room = 0;
   for (const VaultRecord& record : records)
     room += 32 + record.id.size() + record.record_type.size() + record.title.size() + record.username.size();
   std::string out;
   out.reserve(room);
+  const bool terminal = destination == ListingDestination::Terminal;
+  auto append = [&](std::string_view text) {
+    if (terminal) out += terminal_safe(text);
+    else out += text;
+  };
   for (const VaultRecord& record : records) {
-    out += record.id;
+    append(record.id);
     out += '\t';
-    out += record.record_type;
+    append(record.record_type);
     out += "\tv";
     out += std::to_string(record.version);
     out += '\t';
-    out += record.title;
+    append(record.title);
     out += '\t';
-    out += record.username;
+    append(record.username);
     out += '\n';
   }
   return out;

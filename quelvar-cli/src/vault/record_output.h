@@ -11,9 +11,15 @@
 
 namespace quelvar {
 
+/// Where the text listing goes: a pipe or file gets every text byte for byte (scripts
+/// split on the tabs); a terminal gets each text made harmless, since any device of
+/// the account can write a title that would otherwise drive the terminal.
+enum class ListingDestination { Stream, Terminal };
+
 /// One "{id}\t{record_type}\tv{version}\t{title}\t{username}\n" line per record;
 /// empty for an empty vault.
-std::string listing_text(const std::vector<VaultRecord>& records);
+std::string listing_text(const std::vector<VaultRecord>& records,
+                         ListingDestination destination = ListingDestination::Stream);
 /// The array of summary objects {id, record_type, title, url, username, version},
 /// pretty-printed with a final line feed ("[]\n" for an empty vault).
 std::string listing_json(const std::vector<VaultRecord>& records);

@@ -28,6 +28,18 @@ TEST(VaultListing, TextLinesCarryNoPassword) {
   EXPECT_EQ(listing_text({}), "");
 }
 
+TEST(VaultListing, ATerminalSeesTitlesThatCannotDriveIt) {
+  std::vector<VaultRecord> records(1);
+  records[0].id = "id-1";
+  records[0].record_type = "LOGIN";
+  records[0].version = 1;
+  records[0].title = "T\x1b]0;owned\x07\r\nid-2\tNOTE";
+  records[0].username = "ana\x9b";
+  EXPECT_EQ(listing_text(records, ListingDestination::Terminal),
+            "id-1\tLOGIN\tv1\tT\\u001b]0;owned\\u0007\\u000d\\u000aid-2\\u0009NOTE\tana\xEF\xBF\xBD\n");
+  EXPECT_EQ(listing_text(records), "id-1\tLOGIN\tv1\tT\x1b]0;owned\x07\r\nid-2\tNOTE\tana\x9b\n");
+}
+
 TEST(VaultListing, JsonSummariesSortedByMemberName) {
   EXPECT_EQ(listing_json({}), "[]\n");
   auto records = two_records();
