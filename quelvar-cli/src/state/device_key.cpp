@@ -21,7 +21,10 @@ Result<DeviceKey> load_device_key(const std::filesystem::path& path) {
                             "'. Execute 'quelvar device init'.");
   auto content = read_secret_file(path);
   if (!content) return std::move(content).error();
-  std::string_view text = content->as_text();
+  return parse_device_key_text(content->as_text());
+}
+
+Result<DeviceKey> parse_device_key_text(std::string_view text) {
   if (!is_valid_utf8(text)) return CliError::io_invalid_utf8();
   while (!text.empty() && is_white_space(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && is_white_space(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
