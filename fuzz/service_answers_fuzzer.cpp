@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto answer = read_json_response(response);
     if (answer) {
       nlohmann::json output = nlohmann::json::object();
-      output["account"] = *answer;
-      output["subscription"] = std::move(*answer);
+      output["account"] = std::move(*answer);
+      output["subscription"] = nlohmann::json::object();
       (void)print_json(output);
     } else {
       fuzz::check(answer.error().category() == ErrorCategory::Network, "an unreadable answer that is not a Network error");
