@@ -3,7 +3,7 @@
 #include "api/api_url.h"
 #include "api/dpop_proof.h"
 #include "api/http_transport.h"
-#include "core/output.h"
+#include "core/text.h"
 
 namespace quelvar {
 namespace {

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/text.h"
 #include "core/white_space.h"
-#include "core/output.h"
 
 namespace quelvar {
 namespace {

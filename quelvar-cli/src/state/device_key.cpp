@@ -3,18 +3,13 @@
 #include <sys/stat.h>
 
 #include "core/output.h"
+#include "core/text.h"
 #include "crypto/codec.h"
 #include "crypto/ed25519.h"
 #include "crypto/random.h"
 #include "state/secret_file.h"
 
 namespace quelvar {
-namespace {
-
-bool is_white_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-}  // namespace
-
 Result<DeviceKey> load_device_key(const std::filesystem::path& path) {
   if (!is_existing_regular_file(path))
     return CliError::config("Chave de dispositivo não encontrada em '" + path_display(path) +
@@ -26,9 +21,7 @@ Result<DeviceKey> load_device_key(const std::filesystem::path& path) {
 
 Result<DeviceKey> parse_device_key_text(std::string_view text) {
   if (!is_valid_utf8(text)) return CliError::io_invalid_utf8();
-  while (!text.empty() && is_white_space(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && is_white_space(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  auto seed = hex_decode_secret(text);
+  auto seed = hex_decode_secret(trim_ascii_blanks(text));
   if (!seed) return CliError::config("Chave de dispositivo hex inválida");
   if (seed->size() != kEd25519SeedSize)
     return CliError::config("Chave de dispositivo deve possuir exatamente 32 bytes (64 hex)");

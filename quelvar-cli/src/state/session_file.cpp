@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/output.h"
+#include "core/text.h"
 #include "core/white_space.h"
 #include "crypto/aead.h"
 #include "crypto/codec.h"
