@@ -21,7 +21,7 @@ Result<HttpRequest> authenticated_get(const ApiClient& client, std::string_view 
 
 }  // namespace
 
-asio::awaitable<Result<std::vector<VaultItemDto>>> fetch_vault_items(ApiClient& client, std::string_view path,
+asio::awaitable<Result<VaultItems>> fetch_vault_items(ApiClient& client, std::string_view path,
                                                                      std::string_view access_token,
                                                                      const DeviceKey& device_key) {
   auto request = authenticated_get(client, path, access_token, device_key);
@@ -33,12 +33,15 @@ asio::awaitable<Result<std::vector<VaultItemDto>>> fetch_vault_items(ApiClient& 
   if (!response) co_return std::move(response).error();
   if (response->status < 200 || response->status > 299) co_return api_error_from_response(path, *response);
 
-  auto items = decode_vault_items(response->body_error ? std::string_view() : std::string_view(response->body));
+  if (response->body_error) response->body.clear();  // a cut answer reads as no answer
+  auto items = read_vault_items_in_place(response->body);
   if (!items && items.error().category() == ErrorCategory::Network) {
     // Not JSON at all: reported in the transport's own words, as for any answer.
     auto judged = read_json_response(*response);
     if (!judged) co_return std::move(judged).error();
   }
+  // On success the items have taken the answer over; they go with it once the
+  // records are made.
   co_return items;
 }
 
