@@ -97,7 +97,7 @@ void device_key_seeds() {
   write_seed(t, "short", hex.substr(0, 62) + "\n");
 }
 
-ordered_json item_json(const VaultItemDto& item) {
+ordered_json item_json(const testing::SealedItem& item) {
   return {{"id", item.id},
           {"record_type", item.record_type},
           {"encrypted_blob", item.encrypted_blob},
@@ -123,7 +123,7 @@ void vault_items_seeds() {
   ordered_json objects = ordered_json::array();
   ordered_json arrays = ordered_json::array();
   for (const auto& p : plain) {
-    const VaultItemDto item = testing::seal_vault_item(key.span(), fuzz::kAccountId, p);
+    const testing::SealedItem item = testing::seal_vault_item(key.span(), fuzz::kAccountId, p);
     objects.push_back(item_json(item));
     arrays.push_back({item.id, item.record_type, item.encrypted_blob, item.nonce, item.auth_tag,
                       item.wrapped_record_key, item.key_nonce, item.key_auth_tag, item.version});

@@ -1,21 +1,32 @@
-// libFuzzer target: the vault items answer, differential. The quick scanner may give
-// up on any body, but what it accepts the general reader must accept with the same
-// items; the reader the program uses (decode_vault_items) must agree with the general
-// reader in every outcome, error text included. The items read are then opened under
-// the fixed fuzz vault key (the seeds hold items sealed under it) and printed as
-// `list` and `get --field json` would.
+// libFuzzer target: the vault items answer, differential. The program has one reader
+// of it (simdjson's on-demand parser, read_vault_items); the general JSON reader of
+// core/json_document.h judges the same bytes independently:
+//   - an answer read, or refused for its shape (Api), must be one JSON document for
+//     the general reader too, and the items read must be exactly what its tree holds;
+//   - reading from a copy and reading in place (the body's own capacity as padding)
+//     must agree in every outcome, error text included.
+// The items read are then opened under the fixed fuzz vault key (the seeds hold items
+// sealed under it) and printed as `list` and `get --field json` would.
 
+#include <array>
+
+#include "core/json_document.h"
 #include "fuzz_support.h"
 #include "vault/record_crypto.h"
 #include "vault/record_output.h"
 #include "vault/vault_item.h"
-#include "vault/vault_item_scanner.h"
 
 using namespace quelvar;
 
 namespace {
 
-bool same_items(const std::vector<VaultItemDto>& a, const std::vector<VaultItemDto>& b) {
+using nlohmann::json;
+
+constexpr std::array<const char*, 9> kFields = {"id",        "record_type",        "encrypted_blob",
+                                                "nonce",     "auth_tag",           "wrapped_record_key",
+                                                "key_nonce", "key_auth_tag",       "version"};
+
+bool same_items(std::span<const VaultItemDto> a, std::span<const VaultItemDto> b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const VaultItemDto& x = a[i];
@@ -28,34 +39,67 @@ bool same_items(const std::vector<VaultItemDto>& a, const std::vector<VaultItemD
   return true;
 }
 
+std::string_view text_of(const VaultItemDto& item, std::size_t field) {
+  const std::string_view texts[] = {item.id,       item.record_type,        item.encrypted_blob,
+                                    item.nonce,    item.auth_tag,           item.wrapped_record_key,
+                                    item.key_nonce, item.key_auth_tag};
+  return texts[field];
+}
+
+// One field of the tree against the item read: a string, or the version as a 64-bit integer.
+bool field_matches(const json& value, const VaultItemDto& item, std::size_t field) {
+  if (field == 8) {
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>() == static_cast<std::uint64_t>(item.version);
+    return value.is_number_integer() && value.get<std::int64_t>() == item.version;
+  }
+  return value.is_string() && value.get_ref<const std::string&>() == text_of(item, field);
+}
+
+// The items as the general reader's tree holds them.
+bool tree_holds(const json& tree, std::span<const VaultItemDto> items) {
+  if (!tree.is_array() || tree.size() != items.size()) return false;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const json& element = tree[i];
+    for (std::size_t field = 0; field < kFields.size(); ++field) {
+      if (element.is_array()) {
+        if (element.size() != kFields.size() || !field_matches(element[field], items[i], field)) return false;
+      } else {
+        const auto member = element.find(kFields[field]);
+        if (!element.is_object() || member == element.end() || !field_matches(*member, items[i], field)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool same_error(const CliError& a, const CliError& b) {
+  return a.category() == b.category() && a.message() == b.message();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view body = fuzz::as_text(data, size);
 
-  const auto general = decode_vault_items_with_json_reader(body);
-  if (const auto scanned = scan_plain_vault_items(body)) {
-    fuzz::check(general.ok(), "the scanner accepts an answer the general reader refuses");
-    fuzz::check(same_items(*scanned, *general), "the scanner and the general reader read different items");
-  }
-  auto items = decode_vault_items(body);
-  fuzz::check(items.ok() == general.ok(), "decode_vault_items and the general reader disagree on acceptance");
-  if (!items) {
-    fuzz::check(items.error().category() == general.error().category() &&
-                    items.error().message() == general.error().message(),
-                "decode_vault_items and the general reader explain an error differently");
-    return 0;
-  }
-  fuzz::check(same_items(*items, *general), "decode_vault_items and the general reader read different items");
+  auto items = read_vault_items(body);
+  std::string exact(body);
+  exact.shrink_to_fit();  // no spare capacity: the reader must make room for its padding
+  const auto in_place = read_vault_items_in_place(exact);
+  fuzz::check(items.ok() == in_place.ok(), "reading a copy and reading in place disagree on acceptance");
+  if (items) fuzz::check(same_items(items->items(), in_place->items()), "reading in place reads other items");
+  else fuzz::check(same_error(items.error(), in_place.error()), "reading in place explains an error differently");
+
+  if (!items && items.error().category() != ErrorCategory::Api) return 0;
+  json tree;
+  fuzz::check(read_json_document(body, tree), "an answer read or judged by shape is not JSON to the general reader");
+  if (!items) return 0;
+  fuzz::check(tree_holds(tree, items->items()), "the items read differ from the general reader's tree");
 
   static const SecretBuffer key = fuzz::vault_key();
-  auto records = decrypt_vault_items(std::move(*items), key, fuzz::kAccountId);
+  auto records = decrypt_vault_items(items->items(), key, fuzz::kAccountId);
   if (!records) return 0;
   (void)listing_text(*records);
   (void)listing_json(*records);
-  for (const VaultRecord& record : *records) {
-    std::string form = record_json_form(record);
-    wipe_string(form);
-  }
+  for (const VaultRecord& record : *records) (void)record_json_form(record);
   return 0;
 }
