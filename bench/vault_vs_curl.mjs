@@ -1,7 +1,7 @@
 // `quelvar list --json` and `quelvar get TITLE --field username` over a vault of 10,000
 // records, against curl downloading the same answer, side by side in one run. The
 // answer is made once by the reference service and then served from a static server
-// (bench/static_answer_server.mjs) that costs next to nothing per request, so that
+// (bench/fixed_answer_server.mjs) that costs next to nothing per request, so that
 // the figures compare the clients and not the service. Every command runs under
 // /usr/bin/time -f %M, which gives its peak resident memory and costs each the same.
 // Everything stays on 127.0.0.1.
@@ -57,12 +57,16 @@ function timed(command, args, env) {
   });
 }
 
-function startStaticServer(answerFile) {
-  const child = spawn(process.execPath, [path.join(here, 'static_answer_server.mjs'), answerFile],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
+function startFixedAnswerServer(answersFile) {
+  const child = spawn(process.execPath, [path.join(here, 'fixed_answer_server.mjs'), answersFile],
+    { stdio: ['pipe', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     child.on('error', reject);
-    readline.createInterface({ input: child.stdout }).once('line', (url) => resolve({ url, stop: () => child.kill() }));
+    readline.createInterface({ input: child.stdout }).on('line', (line) => {
+      if (line.startsWith('FIXED_ANSWER_SERVER_URL=')) {
+        resolve({ url: line.slice('FIXED_ANSWER_SERVER_URL='.length).trim(), stop: () => child.kill() });
+      }
+    });
   });
 }
 
@@ -70,7 +74,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const mib = (bytes) => (bytes / 1048576).toFixed(1);
 
 const work = mkdtempSync(path.join(os.tmpdir(), 'quelvar-bench-'));
-const answerFile = path.join(work, 'items.json');
+const answersFile = path.join(work, 'answers.json');
 let server = null;
 let session = null;
 try {
@@ -86,12 +90,12 @@ try {
       dpop: makeDpopProof(session.device, 'GET', url, session.accessToken),
     } });
     if (!response.ok) throw new Error(`listing failed: ${response.status}`);
-    writeFileSync(answerFile, Buffer.from(await response.arrayBuffer()));
+    writeFileSync(answersFile, JSON.stringify({ '/v1/vault/items': await response.text() }));
   } finally {
     await service.stop();
   }
 
-  server = await startStaticServer(answerFile);
+  server = await startFixedAnswerServer(answersFile);
   writeSession(session.sessionFile, session.secret, {
     api_url: server.url, account_id: session.accountId, email: session.email, access_token: session.accessToken,
     vault_key_hex: session.vaultKeyHex, device_key_file: session.config.deviceKeyFile,

@@ -88,7 +88,7 @@ class ItemOpener {
     append_folded_identity(associated_data_, account_id, item.id);
     make_room(record_key_, sealed_.size());
     const auto failure = [&item](const std::string& text) {
-      return CliError::crypto("unwrap_record_key '" + std::string(item.id) + "': " + text);
+      return CliError::crypto("unwrap_record_key '" + clip_outside_text(item.id) + "': " + text);
     };
     if (!aead_.open(vault_key, nonce_, as_bytes(associated_data_), sealed_, tag_, record_key_.span()))
       return failure(aead_failure());
@@ -114,7 +114,7 @@ class ItemOpener {
     make_room(plaintext_, sealed_.size() + RecordDocumentReader::kPadding);
     const auto plaintext = plaintext_.span().first(sealed_.size());
     if (!aead_.open(record_key, nonce_, as_bytes(associated_data_), sealed_, tag_, plaintext))
-      return CliError::crypto("decrypt_vault_record '" + std::string(item.id) + "': " + aead_failure());
+      return CliError::crypto("decrypt_vault_record '" + clip_outside_text(item.id) + "': " + aead_failure());
     return documents_.read(item, plaintext, content);
   }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json_document.h"
+#include "core/text.h"
 
 namespace quelvar {
 
@@ -344,7 +345,8 @@ class VaultItemsReading {
     if (auto error = walk.answer(document)) return not_json(error);
     // Past the one value only white space may follow.
     if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) return not_json(simdjson::TRAILING_CONTENT);
-    if (walk.shape_error) return CliError::api(std::move(*walk.shape_error));
+    // A wrong-type explanation quotes the answer: only a bounded piece of it.
+    if (walk.shape_error) return CliError::api(clip_outside_text(*walk.shape_error));
     if (!walk.uses_parser_buffer) storage->parser.reset();  // its index is no longer needed
     result.storage_ = std::move(storage);
     return result;
