@@ -4,9 +4,10 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: setup build build-asan test unit-test asan-test e2e-test bench demo package install-package clean
+.PHONY: setup build build-asan test unit-test asan-test e2e-test fuzz-smoke fuzz bench demo package install-package clean
 
 setup:
 	bash scripts/bootstrap.sh
@@ -32,7 +33,15 @@ e2e-test: build
 	QUELVAR_DESKTOP_BIN=$(CURDIR)/$(BUILD)/quelvar-desktop/quelvar-desktop \
 	unshare -n sh -c 'ip link set lo up && node --test --test-concurrency=2 e2e/'
 
-test: unit-test asan-test e2e-test
+# Every fuzz target briefly (about 15 s each), from its committed seeds: a seed that
+# crashes again fails the run. `make fuzz` is the long campaign (10 minutes each).
+fuzz-smoke: setup
+	FUZZ_BUILD=$(FUZZ_BUILD) bash fuzz/run.sh 15
+
+fuzz: setup
+	FUZZ_BUILD=$(FUZZ_BUILD) bash fuzz/run.sh 600
+
+test: unit-test asan-test e2e-test fuzz-smoke
 
 bench: build
 	bash bench/run.sh $(BUILD)
@@ -54,4 +63,4 @@ install-package: package
 	QUELVAR_DEMO_PROGRAMS=installed bash scripts/demo.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-package
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-package

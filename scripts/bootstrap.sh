@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 debian_packages=(
-  build-essential cmake ninja-build pkg-config ccache clang
+  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
   libsodium-dev libssl-dev libargon2-dev libcurl4-openssl-dev libicu-dev
   nlohmann-json3-dev libsimdjson-dev libasio-dev libgtest-dev libgmock-dev libbenchmark-dev
   ca-certificates nodejs util-linux iproute2 curl time chromium firefox-esr zip man-db bash-completion zsh fish

@@ -16,7 +16,10 @@ Result<DeviceKey> load_device_key(const std::filesystem::path& path) {
                             "'. Execute 'quelvar device init'.");
   auto content = read_secret_file(path);
   if (!content) return std::move(content).error();
-  std::string_view text = content->as_text();
+  return parse_device_key_text(content->as_text());
+}
+
+Result<DeviceKey> parse_device_key_text(std::string_view text) {
   if (!is_valid_utf8(text)) return CliError::io_invalid_utf8();
   auto seed = hex_decode_secret(trim_ascii_blanks(text));
   if (!seed) return CliError::config("Chave de dispositivo hex inválida");

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "core/command.h"
 #include "core/result.h"
@@ -20,6 +21,8 @@ struct EnsuredDeviceKey {
 };
 
 Result<DeviceKey> load_device_key(const std::filesystem::path& path);
+/// The seed from the text of a device key file (white space around it allowed).
+Result<DeviceKey> parse_device_key_text(std::string_view text);
 Result<EnsuredDeviceKey> ensure_device_key(const std::filesystem::path& path);
 std::string device_public_key_hex(const DeviceKey& key);
 

@@ -144,17 +144,23 @@ Result<SessionData> load_session(const std::filesystem::path& path, std::string_
                             "'. Execute 'quelvar login' primeiro.");
   auto file = read_secret_file(path);
   if (!file) return std::move(file).error();
-  const std::span<const std::uint8_t> bytes = file->span();
-  if (bytes.size() <= kHeaderSize + kGcmTagSize - 1 || std::string_view(file->as_text()).substr(0, 5) != kMagic)
+  return open_session_bytes(file->span(), *key);
+}
+
+Result<SessionData> open_session_bytes(std::span<const std::uint8_t> bytes, const SecretBuffer& session_key) {
+  if (bytes.size() <= kHeaderSize + kGcmTagSize - 1 ||
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), kMagic.size()) != kMagic)
     return CliError::crypto("Formato ou cabeçalho QVCS1 inválido no arquivo de sessão");
   const auto nonce = bytes.subspan(kMagic.size(), kGcmNonceSize);
   const auto ciphertext = bytes.subspan(kHeaderSize, bytes.size() - kHeaderSize - kGcmTagSize);
   const auto tag = bytes.subspan(bytes.size() - kGcmTagSize);
   const std::string aad = aad_text();
-  auto plaintext = aes256gcm_open(*key, nonce, as_bytes(aad), ciphertext, tag);
+  auto plaintext = aes256gcm_open(session_key, nonce, as_bytes(aad), ciphertext, tag);
   if (!plaintext) return CliError::crypto("Falha ao decifrar sessão CLI (chave incorreta ou arquivo adulterado)");
   return parse_session_json(plaintext->as_text());
 }
+
+Result<SessionData> parse_session_record(std::string_view json_text) { return parse_session_json(json_text); }
 
 Result<void> save_session(const std::filesystem::path& path, const SecretBuffer& session_key,
                           const SessionData& session) {

@@ -150,9 +150,16 @@ class Walk {
         note_number(seen, number, token);
         break;
       }
-      case od::json_type::boolean:
+      case od::json_type::boolean: {
+        // The parser takes a whole answer such as "falsef" for `false` and sees no
+        // trailing content: the letters are one token. The token must be the word.
+        std::string_view token;
+        if ((error = document.raw_json_token().get(token))) return error;
+        token = without_trailing_blanks(token);
+        if (token != "true" && token != "false") return token.starts_with('t') ? simdjson::T_ATOM_ERROR : simdjson::F_ATOM_ERROR;
         error = document.get_bool().get(seen.boolean);
         break;
+      }
       case od::json_type::null: {
         bool is_null = false;
         if ((error = document.is_null().get(is_null))) return error;

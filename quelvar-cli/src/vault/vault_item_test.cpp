@@ -103,6 +103,8 @@ TEST(VaultItemReader, ABodyThatIsNotJsonIsATransportFailureEvenAfterAShapeError)
       "[\"a\x01\"]", R"([{"a" 1}])", R"([{"a":1,}])", R"([{"a":1 "b":2}])", R"([{1:2}])", R"([{"a":}])",
       "[" + item_object("1", R"(,"x":[1,,2])") + "]", "[" + item_object("1", R"(,"x":{"y":tru})") + "]",
       R"({"a":[1,]})", "1 2", "\"a\" x",
+      // A whole answer that is one word and more letters is one bad word, not a boolean.
+      "falsef", "false0", "truex", "nullx",
       // Integers beyond 64 bits do not fit the reader's numbers, wherever they stand.
       "[" + item_object("1", R"(,"extra":123456789012345678901234567890)") + "]"};
   for (const std::string& body : cases) {
@@ -112,6 +114,7 @@ TEST(VaultItemReader, ABodyThatIsNotJsonIsATransportFailureEvenAfterAShapeError)
   }
   EXPECT_EQ(read_vault_items(std::string("[]\0", 3)).error().message(), "NUL byte in JSON text");
   EXPECT_EQ(read_vault_items("\xef\xbb\xbf[]").error().message(), "a byte-order mark is not JSON");
+  EXPECT_EQ(read_vault_items("falsef").error().message(), "Problem while parsing an atom starting with the letter 'f'");
   // At the limit the answer is read (and then refused for its shape).
   const std::string nested_at_limit = std::string(kMaxJsonDepth - 1, '[') + "[]" + std::string(kMaxJsonDepth - 1, ']');
   EXPECT_EQ(read_vault_items(nested_at_limit).error().message(),
