@@ -20,7 +20,7 @@ Result<SecretString> breach_hex(std::string_view password) {
   if (digest.empty())
     return CliError::crypto(CryptoError::with_detail(CryptoError::Kind::InvalidInput, "SHA-1 indisponível").display());
   SecretString hex = hex_encode_secret(digest.span());
-  for (char& c : hex.mutable_str())
+  for (char& c : hex.chars())
     if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
   return hex;
 }

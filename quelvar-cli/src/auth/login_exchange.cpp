@@ -77,7 +77,7 @@ class LoginRequests {
 Result<json> json_answer(Result<HttpResponse> response, std::string_view label) {
   if (!response) return std::move(response).error();
   if (!is_success(*response)) return api_error_from_response(label, *response);
-  auto value = read_json_response(*response);
+  auto value = read_login_answer(*response);
   wipe_string(response->body);
   return value;
 }

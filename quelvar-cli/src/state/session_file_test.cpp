@@ -12,6 +12,8 @@
 namespace quelvar {
 namespace {
 
+using namespace std::string_literals;
+
 using testing::TestFolder;
 
 SessionData sample() {
@@ -101,7 +103,9 @@ TEST_F(SessionFile, ReaderEdgeCases) {
   auto empty = load_session(path, "QV_TEST_SECRET");
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().category(), ErrorCategory::Crypto);
-  EXPECT_NE(empty.error().message().find("parse error"), std::string::npos);
+  EXPECT_EQ(empty.error().message(),
+            "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 "
+            "column 1");
 
   write_sealed(path, R"({"x":1,"device_key_file":"d","vault_key_hex":"v","access_token":"t","email":"e",)"
                      R"("account_id":"a","api_url":"u"})");
@@ -113,6 +117,38 @@ TEST_F(SessionFile, ReaderEdgeCases) {
   auto missing = load_session(path, "QV_TEST_SECRET");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message().rfind("missing field `device_key_file` at line 1 column", 0), 0u);
+}
+
+TEST_F(SessionFile, ReaderMessagesGiveTheLineAndColumn) {
+  const std::string good = R"("account_id":"a","email":"e","access_token":"t","vault_key_hex":"v",)"
+                           R"("device_key_file":"d")";
+  struct Case {
+    std::string plaintext;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"{\n  \"api_url\": x\n}", "syntax error while parsing value - invalid literal; last read: "
+                                 "'\"api_url\": x' at line 2 column 14"},
+      {R"({"api_url":"u",)" + good + R"(,"api_url":"w"})", "duplicate field `api_url` at line 1 column 118"},
+      {R"({"api_url":7,)" + good + "}", "invalid type: integer, expected a string at line 1 column 13"},
+      {R"({"api_url":["u"],)" + good + "}", "invalid type: sequence, expected a string at line 1 column 12"},
+      {R"(["u"])", "invalid type: sequence, expected struct SessionData at line 1 column 1"},
+      {"{\"api_url\":\"u\",\n\"email\":\"e\"\n}", "missing field `account_id` at line 3 column 1"},
+      {R"({"api_url":"u",)" + good + "} {}",
+       "syntax error while parsing value - unexpected '{'; expected end of input at line 1 column 107"},
+      {R"({"api_url":"u",)" + good + "}\0{}"s, "NUL byte in JSON text at line 1 column 106"},
+      {"\xEF\xBB\xBF{\"api_url\":\"u\"," + good + "}", "a byte-order mark is not JSON at line 1 column 1"},
+      {std::string(200, '[') + std::string(200, ']'), "invalid type: sequence, expected struct SessionData at line 1 column 1"},
+      {"{\"x\":" + std::string(200, '[') + std::string(200, ']') + "}", "JSON nested deeper than 128 levels at line 1 column 133"},
+  };
+  const auto path = folder / "session.qvcs1";
+  for (const auto& c : cases) {
+    write_sealed(path, c.plaintext);
+    auto loaded = load_session(path, "QV_TEST_SECRET");
+    ASSERT_FALSE(loaded) << c.plaintext;
+    EXPECT_EQ(loaded.error().category(), ErrorCategory::Crypto);
+    EXPECT_EQ(loaded.error().message(), c.message) << c.plaintext;
+  }
 }
 
 TEST_F(SessionFile, SecretProblemsComeFirst) {
