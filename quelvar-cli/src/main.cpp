@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,7 @@ int clamp_status(int status) { return status < 0 ? 0 : status > 255 ? 255 : stat
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
 
-  std::string runtime_error;
-  const auto status = quelvar::run_on_runtime(
+  auto status = quelvar::run_on_runtime(
       [&arguments]() -> asio::awaitable<int> {
         auto command = quelvar::parse_command_line(arguments);
         if (!command) {
@@ -40,10 +38,9 @@ int main(int argc, char** argv) {
           co_return 1;
         }
         co_return clamp_status(*outcome);
-      },
-      runtime_error);
+      });
   if (!status) {
-    std::fprintf(stderr, "Failed building the Runtime: %s\n", runtime_error.c_str());
+    write_error_line(status.error());
     return 1;
   }
   return *status;

@@ -26,7 +26,6 @@ std::optional<SecretBuffer> hex_decode_secret(std::string_view text);
 
 std::string base64_encode(std::span<const std::uint8_t> bytes);
 std::optional<Bytes> base64_decode(std::string_view text);
-std::optional<SecretBuffer> base64_decode_secret(std::string_view text);
 
 std::string base64url_encode(std::span<const std::uint8_t> bytes);
 SecretString base64url_encode_secret(std::span<const std::uint8_t> bytes);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/output.h"
+#include "core/white_space.h"
 
 namespace quelvar {
 namespace {
@@ -16,18 +17,10 @@ struct Defaults {
   std::filesystem::path device_key_file;
 };
 
-bool is_blank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::string_view trim_ascii_blanks(std::string_view text) {
-  while (!text.empty() && is_blank(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && is_blank(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
-}
-
 // A variable counts only when it is set, valid UTF-8 and not blank once trimmed.
 std::optional<std::string> usable_variable(const char* name) {
   const char* value = std::getenv(name);
-  if (value == nullptr || !is_valid_utf8(value) || trim_ascii_blanks(value).empty()) return std::nullopt;
+  if (value == nullptr || !is_valid_utf8(value) || trim_white_space(value).empty()) return std::nullopt;
   return std::string(value);
 }
 

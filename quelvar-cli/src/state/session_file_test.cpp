@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <vector>
 
 #include "crypto/aead.h"
 #include "crypto/codec.h"
@@ -182,6 +185,46 @@ TEST_F(SessionFile, WipeRemovesAndReports) {
   ASSERT_TRUE(save_session(path, key(), sample()));
   EXPECT_TRUE(*wipe_session(path));
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(SessionFile, LinksAndSpecialFilesAreRefusedAndTheirTargetsUntouched) {
+  const auto target = folder / "elsewhere";
+  TestFolder::write(target, "precious");
+  const auto link = folder / "session.qvcs1";
+  std::filesystem::create_symlink(target, link);
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  for (const auto& path : {link, folder / "pipe"}) {
+    const std::string refusal = "Caminho '" + path.string() +
+                                "' não é um arquivo regular (links simbólicos e arquivos especiais são recusados)";
+    std::vector<CliError> errors;
+    errors.push_back(load_session(path, "QV_TEST_SECRET").error());
+    errors.push_back(save_session(path, key(), sample()).error());
+    errors.push_back(wipe_session(path).error());
+    for (const auto& error : errors) {
+      EXPECT_EQ(error.category(), ErrorCategory::Config);
+      EXPECT_EQ(error.message(), refusal);
+    }
+  }
+  EXPECT_EQ(TestFolder::read(target), "precious");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+TEST_F(SessionFile, ASaveOverAnExistingFileLeavesItOwnerOnly) {
+  const auto path = folder / "session.qvcs1";
+  // A longer, world-readable leftover: rewritten in place, cut to the new length.
+  TestFolder::write(path, std::string(4096, 'x'));
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  struct stat before;
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  ASSERT_TRUE(save_session(path, key(), sample()));
+  struct stat after;
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0600u);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, not a replacement
+  EXPECT_EQ(static_cast<std::size_t>(after.st_size), TestFolder::read(path).size());
+  auto loaded = load_session(path, "QV_TEST_SECRET");
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  EXPECT_EQ(loaded->account_id, "acct-1");
 }
 
 }  // namespace
