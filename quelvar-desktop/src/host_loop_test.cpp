@@ -56,9 +56,18 @@ TEST(ServeRequests, BadRequestEndsTheLoopAfterEarlierAnswersWereDelivered) {
   LoopRun run = serve({frame(R"({"action":"PING"})"), frame("not json"), frame(R"({"action":"PING"})")});
   ASSERT_FALSE(run.outcome.ok());
   EXPECT_EQ(run.outcome.error().debug(),
-            R"(Serialization("parse error at line 1, column 2: syntax error while parsing value - )"
-            R"(invalid literal; last read: 'no'"))");
+            R"(Serialization("invalid literal at line 1 column 1"))");
   EXPECT_EQ(payloads_of(run.output).size(), 1u);
+}
+
+TEST(ServeRequests, AnIgnoredMemberOfAnyValueKeepsTheLoopGoing) {
+  LoopRun run = serve({frame(R"({"action":"PING","request_id":"1","x":1e999})") +
+                       frame(R"({"y":[-1e-99999,{"z":123456789012345678901234567890}],"action":"PING","request_id":"2"})")});
+  ASSERT_TRUE(run.outcome.ok()) << run.outcome.error().debug();
+  const auto answers = payloads_of(run.output);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_TRUE(answers[0].starts_with(R"({"ok":true,"request_id":"1","action":"PING",)"));
+  EXPECT_TRUE(answers[1].starts_with(R"({"ok":true,"request_id":"2","action":"PING",)"));
 }
 
 TEST(ServeRequests, RequestOfExactlyOneMebibyteIsAnswered) {

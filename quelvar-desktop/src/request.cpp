@@ -1,15 +1,12 @@
 #include "request.h"
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 
+#include "json_reader.h"
 #include "unicode_text.h"
 
 namespace quelvar_desktop {
 namespace {
-
-using json = nlohmann::json;
 
 // Recognised extension schemes, compared byte for byte and case-sensitively.
 constexpr std::array<std::string_view, 3> kOriginPrefixes = {
@@ -30,21 +27,16 @@ std::string_view strip_trailing_slashes(std::string_view text) {
 // Builds a NativeHostRequest from the reader's events, so that duplicate members can
 // be told apart from the last-one-wins behaviour of a document tree. Only the
 // outermost value is examined; everything nested deeper belongs to ignored members.
-class RequestReader {
+class RequestReader final : public JsonEvents {
  public:
   enum class Field { Action, RequestId, Origin, Ignored };
 
-  bool null() { return on_value("null", nullptr, true); }
-  bool boolean(bool) { return on_value("a boolean", nullptr, false); }
-  bool number_integer(json::number_integer_t) { return on_value("a number", nullptr, false); }
-  bool number_unsigned(json::number_unsigned_t) { return on_value("a number", nullptr, false); }
-  bool number_float(json::number_float_t, const std::string&) {
-    return on_value("a number", nullptr, false);
-  }
-  bool string(std::string& text) { return on_value("a string", &text, false); }
-  bool binary(json::binary_t&) { return on_value("binary data", nullptr, false); }
+  bool null() override { return on_value("null", nullptr, true); }
+  bool boolean(bool) override { return on_value("a boolean", nullptr, false); }
+  bool number() override { return on_value("a number", nullptr, false); }
+  bool string(std::string& text) override { return on_value("a string", &text, false); }
 
-  bool start_object(std::size_t) {
+  bool start_object() override {
     if (depth_ == 0) {
       root_is_array_ = false;
     } else if (!on_value("an object", nullptr, false)) {
@@ -53,7 +45,7 @@ class RequestReader {
     ++depth_;
     return true;
   }
-  bool key(std::string& name) {
+  bool key(std::string& name) override {
     if (depth_ != 1) return true;
     field_ = name == "action"       ? Field::Action
              : name == "request_id" ? Field::RequestId
@@ -65,9 +57,9 @@ class RequestReader {
     seen = true;
     return true;
   }
-  bool end_object() { return --depth_ == 0 ? finish() : true; }
+  bool end_object() override { return --depth_ == 0 ? finish() : true; }
 
-  bool start_array(std::size_t) {
+  bool start_array() override {
     if (depth_ == 0) {
       root_is_array_ = true;
     } else if (!on_value("an array", nullptr, false)) {
@@ -76,22 +68,11 @@ class RequestReader {
     ++depth_;
     return true;
   }
-  bool end_array() { return --depth_ == 0 ? finish() : true; }
+  bool end_array() override { return --depth_ == 0 ? finish() : true; }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
-    // Drop the library's "[json.exception.parse_error.101] " tag; keep line and column.
-    std::string_view text = error.what();
-    if (text.starts_with('[')) {
-      if (const auto end = text.find("] "); end != std::string_view::npos) {
-        text.remove_prefix(end + 2);
-      }
-    }
-    return fail(std::string(text));
-  }
+  std::string stop_reason() const override { return error_; }
 
   NativeHostRequest& request() { return request_; }
-  const std::string& error() const { return error_; }
-
  private:
   bool fail(std::string text) {
     error_ = std::move(text);
@@ -154,11 +135,9 @@ class RequestReader {
 
 Result<NativeHostRequest> decode_request(std::span<const std::uint8_t> payload) {
   RequestReader reader;
-  // Strict: anything but white space after the value is an error.
-  if (!json::sax_parse(payload.begin(), payload.end(), &reader, json::input_format_t::json,
-                       /*strict=*/true)) {
-    return HostError::serialization(reader.error());
-  }
+  // Every byte of the payload is read: anything but white space after the value,
+  // a NUL included, is an error.
+  if (auto read = read_json(payload, reader); !read) return std::move(read).error();
   return std::move(reader.request());
 }
 

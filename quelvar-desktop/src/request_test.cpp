@@ -33,6 +33,13 @@ TEST(DecodeRequest, AcceptedForms) {
       {R"(["PING","r",null])", "PING", "r", std::nullopt},
       {R"(["PING","r","chrome-extension://a/"])", "PING", "r", "chrome-extension://a/"},
       {R"({"action":"a\u00e7\u00e3o\ud83d\ude00"})", "ação😀", "", std::nullopt},
+      // Members with other names are ignored whatever their value: a number no
+      // machine type holds, escapes, nesting up to the reader's bound.
+      {R"({"action":"PING","origin":"moz-extension://a","x":1e999})", "PING", "",
+       "moz-extension://a"},
+      {R"({"x":-123456789012345678901234567890.5E+99999,"action":"PING"})", "PING", "", std::nullopt},
+      {R"({"action":"PING","x":)" + std::string(127, '[') + std::string(127, ']') + "}", "PING", "",
+       std::nullopt},
   };
   for (const Case& c : cases) {
     auto request = decode(c.json);
@@ -62,16 +69,25 @@ TEST(DecodeRequest, RefusedFormsWithTheReadersText) {
       {R"(["PING","r",null,"x"])", "invalid length: more than 3 elements, expected 1 to 3"},
       {R"([{"action":"PING"}])", "invalid type for `action`: an object, expected a string"},
       {R"("PING")", "invalid type: a string, expected a request object or array"},
-      {R"({"action":"PING"} x)",
-       "parse error at line 1, column 19: syntax error while parsing value - invalid literal; "
-       "last read: '\"PING\"} x'; expected end of input"},
-      {R"({"action":"PING"}{})",
-       "parse error at line 1, column 18: syntax error while parsing value - unexpected '{'; "
-       "expected end of input"},
-      {"{\"action\":\n\"PING\"", "parse error at line 2, column 7: syntax error while parsing "
-                                 "object - unexpected end of input; expected '}'"},
-      {"", "parse error at line 1, column 1: syntax error while parsing value - unexpected end "
-           "of input; expected '[', '{', or a literal"},
+      {R"({"action":"PING"} x)", "expected end of input, found `x` at line 1 column 19"},
+      {R"({"action":"PING"}{})", "expected end of input, found `{` at line 1 column 18"},
+      {"{\"action\":\n\"PING\"", "expected `,` or `}`, found end of input at line 2 column 7"},
+      {"", "expected a value, found end of input at line 1 column 1"},
+      // Every byte of the frame is read: a NUL does not end the request, so what
+      // follows it is never silently dropped (here, a second action).
+      {std::string(R"({"action":"PING","origin":"moz-extension://a"})") + '\0' +
+           R"({"action":"LOCK_NOW"})",
+       "expected end of input, found byte 0x00 at line 1 column 47"},
+      {std::string(R"({"action":"PING"})") + '\0', "expected end of input, found byte 0x00 at line 1 column 18"},
+      {std::string(R"({"action":"PI)") + '\0' + R"(NG"})",
+       "control character U+0000 in a string at line 1 column 14"},
+      // A byte-order mark is not JSON.
+      {"\xEF\xBB\xBF{\"action\":\"PING\"}", "expected a value, found a byte-order mark at line 1 column 1"},
+      {"\xEF\xBB\xBF[\"PING\"]", "expected a value, found a byte-order mark at line 1 column 1"},
+      // Ignored members must still be JSON, and not too deep.
+      {R"({"action":"PING","x":1e})", "expected a digit, found `}` at line 1 column 24"},
+      {R"({"action":"PING","x":)" + std::string(128, '[') + std::string(128, ']') + "}",
+       "nested deeper than 128 levels at line 1 column 149"},
   };
   for (const auto& [json, text] : cases) {
     auto request = decode(json);
@@ -83,6 +99,7 @@ TEST(DecodeRequest, RefusedFormsWithTheReadersText) {
   auto bad_utf8 = decode("{\"action\":\"P\xff\"}");
   ASSERT_FALSE(bad_utf8.ok());
   EXPECT_EQ(bad_utf8.error().kind(), HostError::Kind::Serialization);
+  EXPECT_EQ(bad_utf8.error().text(), "invalid UTF-8 in a string at line 1 column 13");
 }
 
 TEST(LaunchOrigin, FirstArgumentWithAnExtensionSchemeTakenAsPassed) {

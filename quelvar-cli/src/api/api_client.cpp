@@ -4,7 +4,7 @@
 #include "api/dpop_proof.h"
 #include "api/http_transport.h"
 #include "core/json_document.h"
-#include "core/output.h"
+#include "core/text.h"
 
 namespace quelvar {
 namespace {

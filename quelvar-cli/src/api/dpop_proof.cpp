@@ -1,10 +1,11 @@
 #include "api/dpop_proof.h"
-#include "core/white_space.h"
 
 #include <nlohmann/json.hpp>
 
 #include "api/api_url.h"
 #include "core/crypto_error.h"
+#include "core/text.h"
+#include "core/white_space.h"
 #include "crypto/codec.h"
 #include "crypto/hash.h"
 
@@ -17,13 +18,6 @@ std::string compact(const ordered_json& value) {
   // Text that is not UTF-8 cannot be written as JSON; it is replaced rather than
   // allowed to throw, and the service will then refuse the proof.
   return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-}
-
-std::string upper_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
 }
 
 }  // namespace
@@ -57,7 +51,7 @@ Result<std::string> make_dpop_proof_at(std::chrono::system_clock::time_point now
 
   ordered_json claims;
   claims["jti"] = uuid_v4();
-  claims["htm"] = upper_ascii(trim_white_space(method));
+  claims["htm"] = ascii_upper(trim_white_space(method));
   claims["htu"] = std::string(htu);
   claims["iat"] = static_cast<std::int64_t>(iat);
   if (access_token) claims["ath"] = base64url_encode(sha256(as_bytes(*access_token)));

@@ -1,5 +1,6 @@
 #include "audit/breach_range.h"
 
+#include "core/text.h"
 #include "core/white_space.h"
 
 namespace quelvar {
@@ -28,8 +29,7 @@ bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= '
 
 std::optional<std::string> normalise_breach_prefix(std::string_view prefix) {
   std::string normalised(trim_white_space(prefix));
-  for (char& c : normalised)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : normalised) c = ascii_upper(c);
   if (normalised.size() != kBreachPrefixLength) return std::nullopt;
   for (char c : normalised)
     if (!is_hex_digit(c)) return std::nullopt;

@@ -6,6 +6,7 @@
 #include "audit/breach_range.h"
 #include "audit/password_strength.h"
 #include "core/crypto_error.h"
+#include "core/text.h"
 #include "crypto/codec.h"
 #include "crypto/hash.h"
 #include "crypto/sha1_secret.h"
@@ -20,8 +21,7 @@ Result<SecretString> breach_hex(std::string_view password) {
   if (digest.empty())
     return CliError::crypto(CryptoError::with_detail(CryptoError::Kind::InvalidInput, "SHA-1 indisponível").display());
   SecretString hex = hex_encode_secret(digest.span());
-  for (char& c : hex.chars())
-    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : hex.chars()) c = ascii_upper(c);
   return hex;
 }
 

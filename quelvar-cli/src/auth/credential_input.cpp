@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/text.h"
 #include "core/white_space.h"
-#include "core/output.h"
 
 namespace quelvar {
 namespace {

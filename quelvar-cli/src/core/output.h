@@ -20,8 +20,5 @@ Result<void> print_json(const nlohmann::ordered_json& value);
 
 /// "Display form" of a path: its text with non-UTF-8 sequences replaced by U+FFFD.
 std::string path_display(const std::filesystem::path& path);
-/// Text with invalid UTF-8 sequences replaced by U+FFFD.
-std::string utf8_lossy(std::string_view text);
-bool is_valid_utf8(std::string_view text);
 
 }  // namespace quelvar

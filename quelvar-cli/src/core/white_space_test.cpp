@@ -25,5 +25,18 @@ TEST(WhiteSpace, TrimsUnicodeWhiteSpaceOnly) {
   for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.text), c.trimmed) << c.text;
 }
 
+TEST(TrimWhitespace, UnicodeWhiteSpaceAtBothEndsOnly) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"  a b \t\r\n", "a b"},
+      {"\xc2\xa0" "x" "\xe3\x80\x80", "x"},           // no-break space, ideographic space
+      {"\xe2\x80\x8b" "x", "\xe2\x80\x8b" "x"},       // zero-width space is not white space
+      {"caf\xc3\xa9 ", "caf\xc3\xa9"},                 // a letter ending in a continuation byte stays
+      {"\xe2\x80\xa8\xe2\x80\xa9", ""},                // line and paragraph separators
+      {"\xff ", "\xff"},
+      {"", ""},
+  };
+  for (const auto& [text, trimmed] : cases) EXPECT_EQ(trim_white_space(text), trimmed);
+}
+
 }  // namespace
 }  // namespace quelvar

@@ -8,11 +8,10 @@
 #include <span>
 #include <vector>
 
+#include "core/bytes.h"
 #include "crypto/secret_buffer.h"
 
 namespace quelvar {
-
-using ByteView = std::span<const std::uint8_t>;
 
 constexpr std::size_t kAesKeySize = 32;
 constexpr std::size_t kGcmNonceSize = 12;

@@ -7,11 +7,10 @@
 #include <optional>
 #include <span>
 
+#include "core/bytes.h"
 #include "crypto/secret_buffer.h"
 
 namespace quelvar {
-
-using ByteView = std::span<const std::uint8_t>;
 
 struct Argon2idParams {
   std::uint32_t memory_kib = 0;

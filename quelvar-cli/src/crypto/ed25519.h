@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <span>
 
-namespace quelvar {
+#include "core/bytes.h"
 
-using ByteView = std::span<const std::uint8_t>;
+namespace quelvar {
 
 constexpr std::size_t kEd25519SeedSize = 32;
 

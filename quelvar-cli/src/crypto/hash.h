@@ -7,11 +7,10 @@
 #include <cstdint>
 #include <span>
 
+#include "core/bytes.h"
 #include "crypto/secret_buffer.h"
 
 namespace quelvar {
-
-using ByteView = std::span<const std::uint8_t>;
 
 std::array<std::uint8_t, 32> sha256(ByteView data);
 std::array<std::uint8_t, 64> sha512(ByteView data);

@@ -13,11 +13,10 @@
 #include <optional>
 #include <span>
 
+#include "core/bytes.h"
 #include "crypto/secret_buffer.h"
 
 namespace quelvar {
-
-using ByteView = std::span<const std::uint8_t>;
 
 inline constexpr std::size_t kRistrettoElementSize = 32;
 inline constexpr std::size_t kRistrettoScalarSize = 32;

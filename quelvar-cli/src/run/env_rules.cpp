@@ -2,7 +2,9 @@
 
 #include <array>
 
-#include "vault/text_folding.h"
+#include "core/text.h"
+#include "core/white_space.h"
+
 
 namespace quelvar {
 namespace {
@@ -61,11 +63,8 @@ std::string sanitize_env_segment(std::string_view text) {
   segment.reserve(text.size());
   bool after_separator = true;  // leading separators vanish
   for (const char c : trim_white_space(text)) {
-    if (is_lower(c)) {
-      segment += static_cast<char>(c - 'a' + 'A');
-      after_separator = false;
-    } else if (is_upper(c) || is_digit(c)) {
-      segment += c;
+    if (is_lower(c) || is_upper(c) || is_digit(c)) {
+      segment += ascii_upper(c);
       after_separator = false;
     } else {
       // Bytes of a non-ASCII character all land here too: one "_" for the run.

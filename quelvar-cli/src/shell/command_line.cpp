@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/output.h"
+#include "core/text.h"
 #include "core/white_space.h"
 
 namespace quelvar {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "core/output.h"
+#include "core/text.h"
 #include "core/white_space.h"
 #include "crypto/codec.h"
 #include "crypto/ed25519.h"

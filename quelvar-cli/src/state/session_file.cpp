@@ -9,6 +9,7 @@
 
 #include "core/json_document.h"
 #include "core/output.h"
+#include "core/text.h"
 #include "core/white_space.h"
 #include "crypto/aead.h"
 #include "crypto/codec.h"

@@ -1,7 +1,8 @@
 #include "vault/fetch_vault_records.h"
 
+#include "core/text.h"
+#include "core/white_space.h"
 #include "vault/record_crypto.h"
-#include "vault/text_folding.h"
 #include "vault/vault_item.h"
 #include "vault/vault_items_request.h"
 

@@ -3,11 +3,12 @@
 #include <asio/this_coro.hpp>
 
 #include "core/output.h"
+#include "core/text.h"
+#include "core/white_space.h"
 #include "crypto/secret_buffer.h"
 #include "vault/fetch_vault_records.h"
 #include "vault/record_output.h"
 #include "vault/select_record.h"
-#include "vault/text_folding.h"
 
 namespace quelvar {
 namespace {

@@ -4,10 +4,11 @@
 #include <utility>
 
 #include "core/crypto_error.h"
+#include "core/text.h"
+#include "core/white_space.h"
 #include "crypto/aead.h"
 #include "crypto/codec.h"
 #include "vault/record_document.h"
-#include "vault/text_folding.h"
 
 namespace quelvar {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/output.h"
+#include "core/text.h"
 
 namespace quelvar {
 namespace {

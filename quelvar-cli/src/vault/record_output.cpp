@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/output.h"
+#include "core/text.h"
 #include "crypto/secret_buffer.h"
 
 namespace quelvar {

@@ -1,6 +1,8 @@
 #include "vault/select_record.h"
 
-#include "vault/text_folding.h"
+#include "core/text.h"
+#include "core/white_space.h"
+
 
 namespace quelvar {
 

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
+
+#include "core/text.h"
 
 namespace quelvar {
 namespace {
@@ -20,8 +23,6 @@ std::string* text_field(VaultItemDto& item, std::size_t field) {
                            &item.key_nonce, &item.key_auth_tag};
   return field < kVersionField ? fields[field] : nullptr;
 }
-
-bool in_range(unsigned char c, unsigned char low, unsigned char high) { return c >= low && c <= high; }
 
 class Scanner {
  public:
@@ -153,26 +154,9 @@ class Scanner {
   // One well-formed UTF-8 sequence of two to four bytes (no surrogates, nothing
   // beyond U+10FFFF, no overlong forms).
   bool utf8_sequence() {
-    const auto byte = [this](std::ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
-    const auto lead = byte(0);
-    std::ptrdiff_t length;
-    unsigned char low = 0x80, high = 0xbf;
-    if (in_range(lead, 0xc2, 0xdf)) length = 2;
-    else if (in_range(lead, 0xe0, 0xef)) {
-      length = 3;
-      if (lead == 0xe0) low = 0xa0;
-      if (lead == 0xed) high = 0x9f;
-    } else if (in_range(lead, 0xf0, 0xf4)) {
-      length = 4;
-      if (lead == 0xf0) low = 0x90;
-      if (lead == 0xf4) high = 0x8f;
-    } else {
-      return false;
-    }
-    if (end_ - p_ < length || !in_range(byte(1), low, high)) return false;
-    for (std::ptrdiff_t i = 2; i < length; ++i)
-      if (!in_range(byte(i), 0x80, 0xbf)) return false;
-    p_ += length;
+    const auto character = decode_utf8(std::string_view(p_, static_cast<std::size_t>(end_ - p_)));
+    if (!character) return false;
+    p_ += character->length;
     return true;
   }
 

@@ -1,6 +1,6 @@
 // The share page opens a one-time secret in a real browser: key from the
 // link's fragment, one view spent, WebCrypto decryption. Runs only inside a
-// loopback-only network namespace (see the project's browser test notes).
+// loopback-only network namespace (see README.md here).
 
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
@@ -9,8 +9,8 @@ import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { startService, deviceKeyFromSeed, makeDpopProof } from '../lib/index.mjs';
+import { CHROMIUM, launchChromium } from './lib/chromium.mjs';
 
-const CHROMIUM = '/usr/bin/chromium';
 const loopbackOnly = Object.keys(os.networkInterfaces()).every((name) => name === 'lo');
 const skip = !loopbackOnly ? 'needs a loopback-only network namespace (unshare -n)'
   : !existsSync(CHROMIUM) ? 'chromium is not installed' : false;
@@ -23,17 +23,9 @@ let profileDir;
 before(async () => {
   if (skip) return;
   service = await startService({ accounts: [{ email: EMAIL, password: 'x' }] });
-  const { chromium } = await import('playwright-core');
   profileDir = mkdtempSync(path.join(os.tmpdir(), 'quelvar-browser-'));
-  browser = await chromium.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    env: { ...process.env, HOME: profileDir, XDG_CONFIG_HOME: profileDir, XDG_CACHE_HOME: profileDir },
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE localhost , EXCLUDE 127.0.0.1',
-      '--component-updater=url-source=http://127.0.0.1:9/'],
-  });
-});
+  browser = await launchChromium({ home: profileDir });
+}, { timeout: 120_000 });
 
 after(async () => {
   await browser?.close();

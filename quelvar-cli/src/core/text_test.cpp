@@ -1,0 +1,90 @@
+#include "core/text.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace quelvar {
+namespace {
+
+TEST(AsciiCase, OnlyAsciiLettersFold) {
+  EXPECT_EQ(ascii_upper("credit_card é"), "CREDIT_CARD é");
+  EXPECT_EQ(ascii_lower("AB-12 É"), "ab-12 É");
+  EXPECT_TRUE(equals_ignoring_ascii_case("Banco", "bANCO"));
+  EXPECT_FALSE(equals_ignoring_ascii_case("é", "É"));
+  EXPECT_FALSE(equals_ignoring_ascii_case("a", "a "));
+}
+
+TEST(AsciiBlanks, TrimsOnlyAsciiBlanks) {
+  EXPECT_EQ(trim_ascii_blanks(" \t\r\n\v\fab c\n"), "ab c");
+  EXPECT_EQ(trim_ascii_blanks("\xc2\xa0x\xc2\xa0"), "\xc2\xa0x\xc2\xa0");  // no-break space is not ASCII
+  EXPECT_EQ(trim_ascii_blanks("   "), "");
+}
+
+TEST(Utf8, DecodesWellFormedCharactersOnly) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::uint32_t> code_point;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"A", 0x41, 1},
+      {"\xc3\xa9x", 0xe9, 2},
+      {"\xe2\x82\xac", 0x20ac, 3},
+      {"\xf0\x9f\x94\x91", 0x1f511, 4},
+      {"\xf4\x8f\xbf\xbf", 0x10ffff, 4},
+      {"", std::nullopt, 0},
+      {"\x80", std::nullopt, 0},              // lone continuation byte
+      {"\xc0\xaf", std::nullopt, 0},          // overlong
+      {"\xe0\x80\xaf", std::nullopt, 0},      // overlong
+      {"\xed\xa0\x80", std::nullopt, 0},      // surrogate
+      {"\xf4\x90\x80\x80", std::nullopt, 0},  // beyond U+10FFFF
+      {"\xe2\x82", std::nullopt, 0},          // cut short
+  };
+  for (const auto& c : cases) {
+    const auto character = decode_utf8(c.text);
+    ASSERT_EQ(character.has_value(), c.code_point.has_value()) << c.text;
+    if (character) {
+      EXPECT_EQ(character->code_point, *c.code_point);
+      EXPECT_EQ(character->length, c.length);
+    }
+  }
+  EXPECT_TRUE(is_valid_utf8("Conta Itaú €"));
+  EXPECT_FALSE(is_valid_utf8("a\xff"));
+}
+
+TEST(Utf8, LossyFormReplacesEachInvalidSubpartOnce) {
+  EXPECT_EQ(utf8_lossy("ok é"), "ok é");
+  // A truncated three-byte sequence is one subpart; each stray byte is its own.
+  EXPECT_EQ(utf8_lossy("a\xe2\x82z\x80\x80"), "a\uFFFDz\uFFFD\uFFFD");
+  EXPECT_EQ(utf8_lossy("\xed\xa0\x80"), "\uFFFD\uFFFD\uFFFD");
+}
+
+TEST(OutsideText, ClipsAtTheLimitOnACharacterBoundary) {
+  EXPECT_EQ(kOutsideTextLimit, 1000u);
+  EXPECT_EQ(clip_outside_text("curto"), "curto");
+  EXPECT_EQ(clip_outside_text(std::string(1000, 'x')), std::string(1000, 'x'));
+  EXPECT_EQ(clip_outside_text(std::string(1001, 'x')), std::string(1000, 'x') + "…");
+  // Characters, not bytes, are counted: 1000 two-byte letters stay whole.
+  std::string accents;
+  for (int i = 0; i < 1200; ++i) accents += "é";
+  EXPECT_EQ(clip_outside_text(accents), accents.substr(0, 2000) + "…");
+  EXPECT_EQ(clip_outside_text("a\xff"), "a\uFFFD");
+}
+
+TEST(TerminalSafe, EscapesEveryControlCharacterVisibly) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"plain text, acentuação € 🔑", "plain text, acentuação € 🔑"},
+      {"\x1b]0;owned\x07", "\\u001b]0;owned\\u0007"},
+      {"a\r\n[quelvar-cli] b", "a\\u000d\\u000a[quelvar-cli] b"},
+      {std::string_view("\0\t\x7f", 3), "\\u0000\\u0009\\u007f"},
+      {"\xc2\x9b" "31m \xc2\x80 \xc2\x9f \xc2\xa0", "\\u009b31m \\u0080 \\u009f \xc2\xa0"},  // C1 controls; NBSP stays
+      {"\x9b" "31m\xff", "\uFFFD" "31m\uFFFD"},  // raw C1 bytes are not UTF-8
+      {"C:\\path", "C:\\path"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(terminal_safe(text), shown);
+}
+
+}  // namespace
+}  // namespace quelvar
