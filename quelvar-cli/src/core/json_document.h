@@ -11,8 +11,8 @@
 //     value (printing, wiping, copying) can recurse without bound.
 
 #include <cstddef>
-#include <span>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 
