@@ -13,7 +13,7 @@ bool check_bytes(std::string_view text, JsonReadError* error) {
     return false;
   };
   if (text.starts_with("\xEF\xBB\xBF")) return refuse("a byte-order mark is not JSON", 0);
-  if (const void* nul = std::memchr(text.data(), 0, text.size()))
+  if (const void* nul = text.empty() ? nullptr : std::memchr(text.data(), 0, text.size()))
     return refuse("NUL byte in JSON text", static_cast<const char*>(nul) - text.data());
   return true;
 }
