@@ -1,17 +1,24 @@
 // Driver of audit_vs_curl.sh: 2,000 vault records whose passwords all have different
 // SHA-1 prefixes, audited by quelvar (2,000 range requests over its one connection),
 // against one curl process fetching the same 2,000 range URLs with the same headers
-// on one kept-alive connection. Both run against the development service on
-// 127.0.0.1, alternately, several rounds; medians are printed.
+// on one kept-alive connection.
+//
+// The development service makes the account and answers every request once; its
+// answers (the vault listing and the 2,000 ranges) are then served byte for byte by
+// fixed_answer_server.mjs, which costs next to nothing per request, so the timings
+// are the clients' own. Both clients run alternately, several rounds; medians are
+// printed.
 //
 // Usage: node bench/audit_vs_curl.mjs QUELVAR_BINARY [ROUNDS]
 
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { startService, loggedInSession, makeDpopProof } from '../e2e/lib/index.mjs';
+import { fileURLToPath } from 'node:url';
+import { startService, loggedInSession, makeDpopProof, writeSession } from '../e2e/lib/index.mjs';
 
 const RECORDS = 2000;
 const [binary, roundsText = '5'] = process.argv.slice(2);
@@ -49,16 +56,76 @@ const service = await startService({ breach_corpus: corpus, accounts: [{ email: 
 const session = await loggedInSession(service, 'bench@example.com');
 const work = mkdtempSync(path.join(os.tmpdir(), 'quelvar-bench-'));
 
-function timeQuelvar() {
-  const started = process.hrtime.bigint();
-  const run = spawnSync(binary, ['audit', '--json'], {
-    env: { ...process.env, ...session.env }, maxBuffer: 64 * 1024 * 1024,
+// Every answer the audit needs, as the development service gives it.
+async function captured(urlPath, extraHeaders = {}) {
+  const url = `${service.url}${urlPath}`;
+  const answer = await service.request('GET', urlPath, undefined, {
+    authorization: `DPoP ${session.accessToken}`,
+    dpop: makeDpopProof(session.device, 'GET', url, session.accessToken),
+    ...extraHeaders,
   });
+  if (answer.status !== 200) throw new Error(`GET ${urlPath}: HTTP ${answer.status} ${answer.text}`);
+  return answer.text;
+}
+const answers = { '/v1/vault/items': await captured('/v1/vault/items') };
+for (const { prefix } of entries) {
+  const rangePath = `/v1/security/hibp-range/${prefix}`;
+  answers[rangePath] = await captured(rangePath, { 'x-quelvar-crypto-suite': 'QUELVAR_PQC_V2' });
+}
+await service.stop();
+const answersFile = path.join(work, 'answers.json');
+writeFileSync(answersFile, JSON.stringify(answers));
+
+const server = spawn(process.execPath, [fileURLToPath(new URL('./fixed_answer_server.mjs', import.meta.url)), answersFile],
+  { stdio: ['pipe', 'pipe', 'inherit'] });
+const serverUrl = await new Promise((resolve, reject) => {
+  let out = '';
+  server.stdout.setEncoding('utf8');
+  server.stdout.on('data', (text) => {
+    out += text;
+    const line = out.split('\n').find((l) => l.startsWith('FIXED_ANSWER_SERVER_URL='));
+    if (line) resolve(line.slice('FIXED_ANSWER_SERVER_URL='.length).trim());
+  });
+  server.on('exit', (code) => reject(new Error(`fixed answer server exited (${code})`)));
+});
+writeSession(session.sessionFile, session.secret, {
+  api_url: serverUrl, account_id: session.accountId, email: session.email, access_token: session.accessToken,
+  vault_key_hex: session.vaultKeyHex, device_key_file: session.config.deviceKeyFile,
+});
+
+function control(method, urlPath) {
+  return new Promise((resolve, reject) => {
+    const req = http.request(`${serverUrl}${urlPath}`, { method, agent: false }, (res) => {
+      let text = '';
+      res.setEncoding('utf8');
+      res.on('data', (t) => { text += t; });
+      res.on('end', () => resolve(JSON.parse(text)));
+    });
+    req.on('error', reject);
+    req.end();
+  });
+}
+
+// Wall time, and the processor time (user + system) the program itself used: on a
+// busy machine the wall time swings with everything else that runs, the processor
+// time much less.
+const CPU_MARK = 'QUELVAR_BENCH_CPU';
+function timed(command, args, options = {}) {
+  const started = process.hrtime.bigint();
+  const run = spawnSync('/usr/bin/time', ['-f', `${CPU_MARK} %U %S`, command, ...args], { maxBuffer: 64 * 1024 * 1024, ...options });
   const seconds = Number(process.hrtime.bigint() - started) / 1e9;
-  if (run.status !== 0) throw new Error(`quelvar audit failed (${run.status}): ${run.stderr}`);
+  const stderr = run.stderr.toString('utf8');
+  const mark = stderr.lastIndexOf(CPU_MARK);
+  const [user, system] = stderr.slice(mark + CPU_MARK.length).trim().split(' ').map(Number);
+  return { run, seconds, cpu: user + system, stderr: stderr.slice(0, mark) };
+}
+
+function timeQuelvar() {
+  const { run, seconds, cpu, stderr } = timed(binary, ['audit', '--json'], { env: { ...process.env, ...session.env } });
+  if (run.status !== 0) throw new Error(`quelvar audit failed (${run.status}): ${stderr}`);
   const report = JSON.parse(run.stdout.toString('utf8'));
   if (report.blind_prefixes_queried !== RECORDS) throw new Error(`expected ${RECORDS} prefixes, got ${report.blind_prefixes_queried}`);
-  return seconds;
+  return { seconds, cpu };
 }
 
 // One curl invocation, one URL group per range: fresh proofs (the service refuses a
@@ -66,7 +133,7 @@ function timeQuelvar() {
 function timeCurl() {
   const lines = [];
   for (const [i, { prefix }] of entries.entries()) {
-    const url = `${service.url}/v1/security/hibp-range/${prefix}`;
+    const url = `${serverUrl}/v1/security/hibp-range/${prefix}`;
     if (i > 0) lines.push('next');
     lines.push(`url = "${url}"`, 'output = "/dev/null"', 'fail',
       `header = "Authorization: DPoP ${session.accessToken}"`,
@@ -75,37 +142,42 @@ function timeCurl() {
   }
   const config = path.join(work, 'curl.config');
   writeFileSync(config, `${lines.join('\n')}\n`);
-  const started = process.hrtime.bigint();
-  const run = spawnSync('curl', ['--silent', '--show-error', '--config', config]);
-  const seconds = Number(process.hrtime.bigint() - started) / 1e9;
-  if (run.status !== 0) throw new Error(`curl failed (${run.status}): ${run.stderr}`);
-  return seconds;
+  const { run, seconds, cpu, stderr } = timed('curl', ['--silent', '--show-error', '--config', config]);
+  if (run.status !== 0) throw new Error(`curl failed (${run.status}): ${stderr}`);
+  return { seconds, cpu };
 }
 
 try {
   const quelvarTimes = [];
   const curlTimes = [];
-  timeQuelvar();  // warm-up: page cache, the service's JIT
+  timeQuelvar();  // warm-up: page cache
   timeCurl();
   for (let round = 0; round < rounds; round += 1) {
-    await service.reset();
+    await control('POST', '/__reset');
     quelvarTimes.push(timeQuelvar());
-    const quelvarConnections = (await service.hibp()).connections;
-    await service.reset();
+    const quelvarStats = await control('GET', '/__stats');
+    await control('POST', '/__reset');
     curlTimes.push(timeCurl());
-    const curlConnections = (await service.hibp()).connections;
-    if (quelvarConnections !== 1 || curlConnections !== 1) {
-      throw new Error(`expected one connection each, got quelvar ${quelvarConnections}, curl ${curlConnections}`);
+    const curlStats = await control('GET', '/__stats');
+    if (quelvarStats.connections !== 1 || curlStats.connections !== 1) {
+      throw new Error(`expected one connection each, got quelvar ${quelvarStats.connections}, curl ${curlStats.connections}`);
+    }
+    if (quelvarStats.requests !== RECORDS + 1 || curlStats.requests !== RECORDS) {
+      throw new Error(`unexpected request counts: quelvar ${quelvarStats.requests}, curl ${curlStats.requests}`);
     }
   }
-  const q = median(quelvarTimes);
-  const c = median(curlTimes);
-  console.log(`audit of ${RECORDS} records, ${RECORDS} range requests, ${rounds} rounds (median wall time)`);
-  console.log(`  quelvar audit --json : ${(q * 1000).toFixed(0)} ms  (${(q * 1e6 / RECORDS).toFixed(0)} us per range)`);
-  console.log(`  curl, one connection : ${(c * 1000).toFixed(0)} ms  (${(c * 1e6 / RECORDS).toFixed(0)} us per range)`);
-  console.log(`  ratio quelvar/curl   : ${(q / c).toFixed(2)}  (goal: at most 1.50)`);
+  const wall = (times) => median(times.map((t) => t.seconds));
+  const cpu = (times) => median(times.map((t) => t.cpu));
+  const q = wall(quelvarTimes);
+  const c = wall(curlTimes);
+  const ms = (times) => times.map((t) => (t.seconds * 1000).toFixed(0)).join(' ');
+  console.log(`audit of ${RECORDS} records, ${RECORDS} range requests, ${rounds} rounds, fixed-answer server (medians)`);
+  console.log(`  quelvar audit --json : ${(q * 1000).toFixed(0)} ms wall (${(q * 1e6 / RECORDS).toFixed(0)} us per range; runs ${ms(quelvarTimes)}), ${(cpu(quelvarTimes) * 1000).toFixed(0)} ms processor`);
+  console.log(`  curl, one connection : ${(c * 1000).toFixed(0)} ms wall (${(c * 1e6 / RECORDS).toFixed(0)} us per range; runs ${ms(curlTimes)}), ${(cpu(curlTimes) * 1000).toFixed(0)} ms processor`);
+  console.log(`  ratio quelvar/curl   : ${(q / c).toFixed(2)} wall, ${(cpu(quelvarTimes) / cpu(curlTimes)).toFixed(2)} processor  (goal: wall at most 1.50)`);
 } finally {
   session.config.cleanup();
   rmSync(work, { recursive: true, force: true });
-  await service.stop();
+  server.stdin.end();
+  server.kill();
 }

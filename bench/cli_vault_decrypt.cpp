@@ -53,7 +53,7 @@ const Vault& vault() {
       plain.version = 1 + i % 4;
       plain.document = document_for(i);
       v.plaintext_bytes += plain.document.size();
-      const VaultItemDto item = testing::seal_vault_item(v.key, kAccount, plain);
+      const testing::SealedItem item = testing::seal_vault_item(v.key, kAccount, plain);
       items.push_back({{"id", item.id},
                        {"record_type", item.record_type},
                        {"encrypted_blob", item.encrypted_blob},
@@ -83,8 +83,8 @@ void report(benchmark::State& state) {
 void BM_DecodeAndDecrypt(benchmark::State& state) {
   const Vault& v = vault();
   for (auto _ : state) {
-    auto items = decode_vault_items(v.answer);
-    auto records = decrypt_vault_items(std::move(*items), v.key, kAccount);
+    auto items = read_vault_items(v.answer);
+    auto records = decrypt_vault_items(items->items(), v.key, kAccount);
     if (!records || records->size() != kItems) state.SkipWithError("records not opened");
     benchmark::DoNotOptimize(records);
   }
@@ -95,7 +95,7 @@ void BM_DecodeAndDecrypt(benchmark::State& state) {
 void BM_DecodeItems(benchmark::State& state) {
   const Vault& v = vault();
   for (auto _ : state) {
-    auto items = decode_vault_items(v.answer);
+    auto items = read_vault_items(v.answer);
     benchmark::DoNotOptimize(items);
   }
   report(state);
@@ -104,12 +104,9 @@ void BM_DecodeItems(benchmark::State& state) {
 // Both AES-GCM layers plus reading each document into a record.
 void BM_DecryptItems(benchmark::State& state) {
   const Vault& v = vault();
-  auto items = decode_vault_items(v.answer);
+  auto items = read_vault_items(v.answer);
   for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<VaultItemDto> copy = *items;
-    state.ResumeTiming();
-    auto records = decrypt_vault_items(std::move(copy), v.key, kAccount);
+    auto records = decrypt_vault_items(items->items(), v.key, kAccount);
     benchmark::DoNotOptimize(records);
   }
   report(state);
@@ -118,9 +115,9 @@ void BM_DecryptItems(benchmark::State& state) {
 // Only the two AES-GCM layers, without reading the documents.
 void BM_UnwrapKeysOnly(benchmark::State& state) {
   const Vault& v = vault();
-  auto items = decode_vault_items(v.answer);
+  auto items = read_vault_items(v.answer);
   for (auto _ : state) {
-    for (const VaultItemDto& item : *items) {
+    for (const VaultItemDto& item : items->items()) {
       auto key = unwrap_record_key(v.key, item, kAccount);
       benchmark::DoNotOptimize(key);
     }
@@ -131,7 +128,7 @@ void BM_UnwrapKeysOnly(benchmark::State& state) {
 // What `list --json` adds on top: the summaries written as pretty JSON.
 void BM_ListingJson(benchmark::State& state) {
   const Vault& v = vault();
-  auto records = decrypt_vault_items(*decode_vault_items(v.answer), v.key, kAccount);
+  auto records = decrypt_vault_items(read_vault_items(v.answer)->items(), v.key, kAccount);
   for (auto _ : state) {
     auto text = listing_json(*records);
     benchmark::DoNotOptimize(text);

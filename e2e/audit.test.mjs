@@ -154,3 +154,26 @@ test('a failing range request or summary upload ends the audit with nothing prin
   assert.equal(summary.out, '');
   assert.equal(summary.stderr, '[quelvar-cli] Erro retornado pela API QUELVAR: /v1/security/audit-summary (HTTP 500): boom\n');
 });
+
+test('a request whose kept-alive connection is cut unanswered is sent once and ends the audit', async () => {
+  // Each request follows another on the same connection; the fault reads it and cuts
+  // the connection once. Sent again on a fresh connection it would be answered.
+  const cases = [
+    { method: 'GET', path: `/v1/security/hibp-range/${sha1(BREACHED).slice(0, 5)}`, args: [] },
+    { method: 'PUT', path: '/v1/security/audit-summary', args: ['--save-summary'] },
+  ];
+  for (const { method, path, args } of cases) {
+    await service.reset();
+    await service.addFault({ method, path, drop_connection: true, times: 1 });
+    const run = await audit('mixed', args);
+    assert.equal(run.stderr, '[quelvar-cli] Erro de rede: Server returned nothing (no headers, no data)\n', path);
+    assert.equal(run.status, 1);
+    assert.equal(run.out, '');
+    const log = await service.log();
+    const sent = log.filter((e) => e.method === method && e.path === path);
+    assert.equal(sent.length, 1, `${method} ${path} arrived ${sent.length} times`);
+    assert.equal(sent[0].connection_id, log[0].connection_id, 'on the connection of the vault listing');
+    assert.equal(log.at(-1), sent.at(-1), 'nothing after it');
+    assert.equal((await service.auditSummaries()).length, 0);
+  }
+});

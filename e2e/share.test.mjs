@@ -145,3 +145,18 @@ test('a refused share and an unknown record are reported as the service and the 
   assert.equal(missing.stderr, `${API_ERROR}Registro 'Nada' não encontrado no cofre\n`);
   assert.equal((await service.shares()).length, 0, 'nothing is stored when the record is unknown');
 });
+
+test('a share request whose kept-alive connection is cut unanswered is sent once and fails', async () => {
+  // The POST follows the vault listing on the same connection; the fault reads it and
+  // cuts the connection once. Sent again on a fresh connection it would create a
+  // second share whose link the user never sees.
+  await service.addFault({ method: 'POST', path: '/v1/shares/one-time', drop_connection: true, times: 1 });
+  const run = await session.run(['share', 'create', '--record', 'Mail']);
+  assert.equal(run.stderr, '[quelvar-cli] Erro de rede: Server returned nothing (no headers, no data)\n');
+  assert.equal(run.status, 1);
+  assert.equal(run.stdout.length, 0);
+  const log = await service.log();
+  assert.deepEqual(log.map((e) => `${e.method} ${e.path}`), ['GET /v1/vault/items', 'POST /v1/shares/one-time']);
+  assert.equal(log[1].connection_id, log[0].connection_id);
+  assert.deepEqual(await service.shares(), []);
+});

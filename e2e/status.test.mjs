@@ -121,6 +121,14 @@ describe('quelvar status', () => {
     }
   });
 
+  test('an API URL holding a NUL is a network error before anything is sent', async () => {
+    // Cut at the NUL it would name the service itself, while the proof names the whole.
+    await service.reset();
+    const session = await sessionFor(service, `${service.url}/v1\u0000/elsewhere`);
+    assertFailed(await session.run(['status']), `${NETWORK_ERROR}URL using bad/illegal format or missing URL\n`);
+    assert.deepEqual(await service.log(), []);
+  });
+
   test('an expired access token shows the service detail with the path and status', async () => {
     await service.reset();
     const config = makeTempConfig();

@@ -51,20 +51,33 @@ const GUARD = { email: 'guard@example.com', password: 'x', records: [
   { id: 'g-3', record_type: 'LOGIN', title: '1Password', username: 'u' },
 ] };
 
+// Records any device of the account could have written: a document nested far past
+// any sensible depth, and one with a NUL byte in the middle. Neither is one JSON
+// document, so each is kept whole as text, and the vault stays usable.
+const DEEP = '['.repeat(300_000);
+const NUL_TAIL = '{"title":"U"}\u0000API_KEY=1';
+const HOSTILE = { email: 'hostile@example.com', password: 'x', records: [
+  { id: 'deep-1', record_type: 'NOTE', plaintext: DEEP },
+  { id: 'nul-1', record_type: 'NOTE', plaintext: NUL_TAIL },
+  { id: 'ok-1', record_type: 'LOGIN', title: 'Fine', username: 'u', password: 'p' },
+] };
+
 let service;
 let vera;
+let hostile;
 let empty;
 let guard;
 
 before(async () => {
   service = await startService({ accounts: [
-    VERA, GUARD, { email: 'empty@example.com', password: 'x' },
+    VERA, GUARD, HOSTILE, { email: 'empty@example.com', password: 'x' },
     // One good item before the bad one: all or nothing.
     ...REFUSED.map(({ email, item }) => ({ email, password: 'x', records: [{ id: 'ok', record_type: 'NOTE' }, item] })),
   ] });
   vera = await loggedInSession(service, VERA.email);
   empty = await loggedInSession(service, 'empty@example.com');
   guard = await loggedInSession(service, GUARD.email);
+  hostile = await loggedInSession(service, HOSTILE.email);
 });
 after(async () => { await service?.stop(); });
 
@@ -108,6 +121,24 @@ test('list --json prints the summaries, never a password', async () => {
   assert.deepEqual(Object.keys(summaries[3]), ['id', 'record_type', 'title', 'url', 'username', 'version']);
   assert.equal(summaries[3].version, -2);
   assert.ok(!text.includes('abc') && !text.includes('other'), 'no password or notes in the listing');
+});
+
+test('a record nested too deep or holding a NUL byte is kept as text; the vault stays usable', async () => {
+  const list = await hostile.run(['list']);
+  assert.equal(list.stderr, '');
+  assert.equal(list.status, 0);
+  assert.equal(list.stdout.toString(), 'deep-1\tNOTE\tv1\tdeep-1\t\nnul-1\tNOTE\tv1\tnul-1\t\nok-1\tLOGIN\tv1\tFine\tu\n');
+  const deep = await hostile.run(['get', 'deep-1', '--field', 'notes']);
+  assert.equal(deep.status, 0);
+  assert.equal(deep.stdout.toString(), DEEP);
+  const nul = await hostile.run(['get', 'nul-1', '--field', 'notes']);
+  assert.equal(nul.status, 0);
+  assert.equal(nul.stdout.toString(), NUL_TAIL);
+  const json = await hostile.run(['get', 'nul-1', '--field', 'json']);
+  assert.equal(json.status, 0);
+  assert.deepEqual(JSON.parse(json.stdout.toString()).raw_json, { notes: NUL_TAIL, title: 'nul-1' });
+  const fine = await hostile.run(['get', 'Fine']);
+  assert.equal(fine.stdout.toString(), 'p');
 });
 
 test('list --type sends the trimmed, upper-cased filter and prints what comes back', async () => {

@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 debian_packages=(
   build-essential cmake ninja-build pkg-config ccache clang
   libsodium-dev libssl-dev libargon2-dev libcurl4-openssl-dev libicu-dev
-  nlohmann-json3-dev libasio-dev libgtest-dev libgmock-dev libbenchmark-dev
-  ca-certificates nodejs util-linux iproute2 curl chromium firefox-esr zip man-db bash-completion zsh fish
+  nlohmann-json3-dev libsimdjson-dev libasio-dev libgtest-dev libgmock-dev libbenchmark-dev
+  ca-certificates nodejs util-linux iproute2 curl time chromium firefox-esr zip man-db bash-completion zsh fish
 )
 
 missing=()

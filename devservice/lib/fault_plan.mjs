@@ -4,6 +4,7 @@
 //   status + body/content_type   a chosen answer (JSON value or text)
 //   empty_body                   a 2xx (or given status) with no body at all
 //   close_mid_body               headers and half the body, then the connection is cut
+//   drop_connection              no answer at all: the connection is cut once the request is read
 //   delay_ms                     wait first; with nothing else the endpoint then answers normally
 //   times                        how many requests it applies to (default: all)
 
@@ -11,7 +12,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { HttpRefusal } from './json_body.mjs';
 
 const FAULT_MEMBERS = new Set(['method', 'path', 'status', 'body', 'content_type', 'delay_ms',
-  'close_mid_body', 'empty_body', 'times']);
+  'close_mid_body', 'empty_body', 'drop_connection', 'times']);
 
 function validateFault(options) {
   if (options === null || typeof options !== 'object') throw new HttpRefusal(400, 'a fault must be an object');
@@ -56,7 +57,8 @@ export class FaultPlan {
 }
 
 const answersItself = (fault) =>
-  fault.status !== undefined || fault.body !== undefined || fault.empty_body || fault.close_mid_body;
+  fault.status !== undefined || fault.body !== undefined || fault.empty_body || fault.close_mid_body
+  || fault.drop_connection;
 
 function faultBody(fault) {
   if (fault.body === undefined) return { bytes: Buffer.from('{"detail":"injected fault"}'), type: 'application/json' };
@@ -70,6 +72,10 @@ function faultBody(fault) {
 export async function applyFault(fault, res) {
   if (fault.delay_ms) await sleep(fault.delay_ms);
   if (!answersItself(fault) || res.destroyed) return res.destroyed;
+  if (fault.drop_connection) {
+    res.socket?.destroy();
+    return true;
+  }
   const status = fault.status ?? 200;
   if (fault.empty_body) {
     res.writeHead(status, { 'content-length': 0, ...(fault.content_type ? { 'content-type': fault.content_type } : {}) });

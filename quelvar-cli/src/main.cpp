@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/cli_error.h"
+#include "run/inherited_descriptors.h"
 #include "shell/command_line.h"
 #include "shell/dispatch.h"
 #include "shell/runtime.h"
@@ -13,7 +15,9 @@
 namespace {
 
 void write_error_line(const quelvar::CliError& error) {
-  const std::string line = "[quelvar-cli] " + error.display() + "\n";
+  // Messages quote text from outside (a service's detail, an item id, curl's text):
+  // escaped here, the line can neither drive the terminal nor end early.
+  const std::string line = quelvar::error_line(error);
   // One write, so concurrent writers on the same terminal cannot split the line.
   [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
 }
@@ -23,6 +27,9 @@ int clamp_status(int status) { return status < 0 ? 0 : status > 255 ? 255 : stat
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the runtime or anything else opens a descriptor: these alone pass to a
+  // child of `run`.
+  quelvar::note_inherited_descriptors();
   std::vector<std::string> arguments(argv + 1, argv + argc);
 
   auto status = quelvar::run_on_runtime(

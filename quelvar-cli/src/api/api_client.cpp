@@ -5,6 +5,7 @@
 #include "api/http_transport.h"
 #include "core/json_document.h"
 #include "core/text.h"
+#include "crypto/secret_buffer.h"
 
 namespace quelvar {
 namespace {
@@ -31,25 +32,53 @@ Result<ApiClient> ApiClient::create(asio::any_io_executor executor, std::string_
 asio::awaitable<Result<json>> ApiClient::send_authenticated(std::string_view method, std::string_view path,
                                                             std::string_view access_token, const DeviceKey& device_key,
                                                             const json* body) {
-  const std::string label(path);
-  HttpRequest request;
+  AuthenticatedRequest request;
   request.method = std::string(method);
-  request.url = base_url_ + label;
-  auto proof = make_dpop_proof(device_key, method, request.url, access_token);
-  if (!proof) co_return std::move(proof).error();
-  request.headers.emplace_back("Authorization", "DPoP " + std::string(access_token));
-  request.headers.emplace_back("dpop", std::move(*proof));
-  if (body) request.body = body->dump(-1, ' ', false, json::error_handler_t::replace);
-
-  auto response = co_await transport_->perform(std::move(request));
+  request.path = std::string(path);
+  request.access_token = access_token;
+  request.body = body;
+  auto sending = send_with_proof(std::move(request), device_key);
+  auto sent = co_await std::move(sending);
+  auto response = require_success(std::move(sent), path);
   if (!response) co_return std::move(response).error();
-  if (response->status >= 200 && response->status <= 299) co_return read_json_response(*response);
-  co_return api_error_from_response(label, *response);
+  co_return read_json_response(*response);
+}
+
+asio::awaitable<Result<HttpResponse>> ApiClient::send_with_proof(AuthenticatedRequest request,
+                                                                 const DeviceKey& device_key) {
+  HttpRequest http;
+  http.method = std::move(request.method);
+  http.url = base_url_ + request.path;
+  auto proof = make_dpop_proof(device_key, http.method, http.url, request.access_token);
+  if (!proof) co_return std::move(proof).error();
+  http.headers.reserve(2 + request.headers.size());
+  if (request.access_token) http.headers.emplace_back("Authorization", "DPoP " + std::string(*request.access_token));
+  http.headers.emplace_back("dpop", std::move(*proof));
+  for (auto& header : request.headers) http.headers.push_back(std::move(header));
+  if (request.body) http.body = compact_json_text(*request.body);
+  http.answer_ceiling = request.answer_ceiling;
+  co_return co_await transport_->perform(std::move(http));
 }
 
 asio::awaitable<Result<HttpResponse>> ApiClient::send(HttpRequest request) {
   co_return co_await transport_->perform(std::move(request));
 }
+
+Result<HttpResponse> require_success(Result<HttpResponse> response, std::string_view label) {
+  if (!response) return std::move(response).error();
+  if (response->status < 200 || response->status > 299) {
+    CliError refusal = api_error_from_response(label, *response);
+    wipe_string(response->body);
+    return refusal;
+  }
+  if (response->body_error) {
+    wipe_string(response->body);
+    return CliError::network(*response->body_error);
+  }
+  return response;
+}
+
+std::string compact_json_text(const json& body) { return body.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 Result<json> read_json_response(const HttpResponse& response) {
   if (response.body_error) return CliError::network(*response.body_error);
@@ -71,7 +100,8 @@ CliError api_error_from_response(std::string_view label, const HttpResponse& res
     if (const auto detail = parsed.find("detail"); detail != parsed.end() && detail->is_string())
       explanation = detail->get<std::string>();
   }
-  return CliError::api(std::string(label) + " (HTTP " + std::to_string(response.status) + "): " + explanation);
+  return CliError::api(std::string(label) + " (HTTP " + std::to_string(response.status) + "): " +
+                       clip_outside_text(explanation));
 }
 
 }  // namespace quelvar

@@ -9,10 +9,14 @@
 //   where the explanation is the string member "detail" of a JSON object body, else the
 //   whole body text (UTF-8, invalid sequences replaced).
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
@@ -25,6 +29,22 @@
 namespace quelvar {
 
 class HttpTransport;  // the libcurl machinery behind the client
+
+/// A request that proves possession of the device key: a fresh DPoP proof made for
+/// exactly this method and URL goes in "dpop". With an access token, the token goes in
+/// "Authorization" as "DPoP {token}" and the proof binds it (ath); without one (the
+/// login steps before a token exists) the proof has no ath and there is no
+/// Authorization.
+struct AuthenticatedRequest {
+  std::string method;
+  std::string path;  // appended to base_url as is, query included
+  std::optional<std::string_view> access_token;
+  /// Sent after Authorization and dpop, for the one endpoint that wants more.
+  std::vector<std::pair<std::string, std::string>> headers;
+  /// Sent as compact JSON with content-type "application/json"; must outlive the send.
+  const nlohmann::json* body = nullptr;
+  std::size_t answer_ceiling = kDefaultAnswerCeiling;
+};
 
 class ApiClient {
  public:
@@ -43,6 +63,12 @@ class ApiClient {
                                                              const DeviceKey& device_key,
                                                              const nlohmann::json* body = nullptr);
 
+  /// The one way a proof-bearing request is made and sent (see AuthenticatedRequest).
+  /// A proof that cannot be made (clock before 1970) fails before anything is sent;
+  /// otherwise only transport failures are errors: judge the answer with
+  /// require_success.
+  asio::awaitable<Result<HttpResponse>> send_with_proof(AuthenticatedRequest request, const DeviceKey& device_key);
+
   /// Sends one request as given (absolute URL, caller's headers). Only transport
   /// failures are errors (Network); judge the answer with read_json_response or
   /// api_error_from_response (both honour HttpResponse::body_error).
@@ -59,6 +85,16 @@ class ApiClient {
   std::string base_url_;
   std::shared_ptr<HttpTransport> transport_;
 };
+
+/// The one success check of an answer: a status in 200..299 with its whole body is
+/// passed on; any other status is api_error_from_response(label), and a 2xx body that
+/// could not be read in full is a Network error with the transport's text. A body not
+/// passed on is wiped (login answers carry tokens).
+Result<HttpResponse> require_success(Result<HttpResponse> response, std::string_view label);
+
+/// A request body as this system writes every one: compact JSON, members in the
+/// object's (sorted) order, text that is not UTF-8 replaced rather than thrown.
+std::string compact_json_text(const nlohmann::json& body);
 
 /// Parses a 2xx body as one JSON value; an empty, unreadable or non-JSON body is a
 /// Network error. The status is not looked at.

@@ -56,6 +56,46 @@ TEST(ApiClientTest, RefusalsShowTheDetailOrTheWholeBody) {
   EXPECT_EQ(unreadable.display(), "Erro retornado pela API QUELVAR: /v1/billing/subscription (HTTP 500): ");
 }
 
+TEST(ApiClientTest, OneSuccessCheckForEveryAnswer) {
+  struct Case {
+    const char* name;
+    Result<HttpResponse> response;
+    const char* error;  // nullptr: passed on
+  };
+  const Case cases[] = {
+      {"first 2xx", HttpResponse{200, "range", std::nullopt}, nullptr},
+      {"last 2xx", HttpResponse{299, "", std::nullopt}, nullptr},
+      {"refusal", HttpResponse{401, R"({"detail":"token expirado"})", std::nullopt},
+       "Erro retornado pela API QUELVAR: GET /v1/x (HTTP 401): token expirado"},
+      {"below 2xx", HttpResponse{199, "x", std::nullopt}, "Erro retornado pela API QUELVAR: GET /v1/x (HTTP 199): x"},
+      {"2xx cut short", HttpResponse{200, "{\"a\"", "transfer closed with 10 bytes remaining to read"},
+       "Erro de rede: transfer closed with 10 bytes remaining to read"},
+      {"refusal cut short", HttpResponse{500, "{\"detail\":\"par", "connection reset"},
+       "Erro retornado pela API QUELVAR: GET /v1/x (HTTP 500): "},
+      {"transport failure", CliError::network("Could not connect"), "Erro de rede: Could not connect"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto checked = require_success(c.response, "GET /v1/x");
+    if (!c.error) {
+      ASSERT_TRUE(checked.ok()) << checked.error().display();
+      EXPECT_EQ(checked->body, c.response->body);
+    } else {
+      ASSERT_FALSE(checked.ok());
+      EXPECT_EQ(checked.error().display(), c.error);
+    }
+  }
+}
+
+TEST(ApiClientTest, ARefusalQuotesABoundedPieceOfTheAnswer) {
+  const std::string detail(5000, 'd');
+  const CliError error =
+      api_error_from_response("/v1/account/me", HttpResponse{400, R"({"detail":")" + detail + R"("})", std::nullopt});
+  EXPECT_EQ(error.message(), "/v1/account/me (HTTP 400): " + std::string(1000, 'd') + "…");
+  const CliError body = api_error_from_response("/v1/account/me", HttpResponse{502, std::string(3000, '<'), std::nullopt});
+  EXPECT_EQ(body.message(), "/v1/account/me (HTTP 502): " + std::string(1000, '<') + "…");
+}
+
 TEST(ApiClientTest, CreateAppliesTheUrlPolicyBeforeAnythingElse) {
   asio::io_context context;
   const auto refused = ApiClient::create(context.get_executor(), "http://localhost.evil.example");

@@ -1,5 +1,11 @@
 #include "api/curl_transfer.h"
 
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
 #include "api/embedded_roots.h"
 #include "crypto/secret_buffer.h"
 
@@ -36,9 +42,41 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The variables curl takes a proxy from; without any of them it connects directly.
+bool environment_names_a_proxy() {
+  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+// Spare room after a body of declared length: the vault listing's reader reads up to
+// 64 bytes past the end of its text, and would otherwise move the whole answer to get it.
+constexpr std::size_t kReadAheadRoom = 64;
+
+// Returning less than was handed over makes curl end the transfer (CURLE_WRITE_ERROR).
+constexpr size_t kStopTransfer = 0;
+
 size_t on_body(char* data, size_t size, size_t count, void* transfer) {
-  static_cast<CurlTransfer*>(transfer)->response.append(data, size * count);
-  return size * count;
+  auto* t = static_cast<CurlTransfer*>(transfer);
+  const size_t length = size * count;
+  if (length > t->answer_ceiling - t->response.size()) {
+    t->answer_too_large = true;
+    return kStopTransfer;
+  }
+  // Grow by doubling, and past half the ceiling straight to the ceiling. A move copies
+  // the whole buffer, old and new both held at that moment, so no buffer larger than
+  // half the ceiling is ever copied: an endless answer peaks at about the ceiling, not
+  // at twice it.
+  const std::size_t needed = t->response.size() + length;
+  if (needed > t->response.capacity()) {
+    std::size_t grown = std::max(needed, 2 * t->response.capacity());
+    if (grown > t->answer_ceiling / 2) grown = t->answer_ceiling;
+    t->response.reserve(grown);
+  }
+  t->response.append(data, length);
+  return length;
 }
 
 size_t on_header(char* data, size_t size, size_t count, void* transfer) {
@@ -47,9 +85,33 @@ size_t on_header(char* data, size_t size, size_t count, void* transfer) {
   if (line == "\r\n" || line == "\n") {  // end of a header block; 1xx blocks come before the final one
     long status = 0;
     curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 200) t->final_headers_seen = true;
+    if (status < 200) return size * count;
+    t->final_headers_seen = true;
+    // A declared length settles the size up front: too long is refused before a
+    // byte of the body is read, and an acceptable one is allocated once.
+    curl_off_t declared = -1;
+    if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK && declared >= 0) {
+      if (static_cast<std::uint64_t>(declared) > t->answer_ceiling) {
+        t->answer_too_large = true;
+        return kStopTransfer;
+      }
+      t->response.reserve(static_cast<std::size_t>(declared) + kReadAheadRoom);
+    }
   }
   return size * count;
+}
+
+// Called once the connection is ready and the request is about to be written. The
+// first call is the request; a second one is curl repeating it on a fresh connection.
+int on_request_ready(void* transfer, char*, char*, int, int) {
+  auto* t = static_cast<CurlTransfer*>(transfer);
+  return ++t->send_attempts == 1 ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+}
+
+// curl's sockets are opened close-on-exec, in the same call: a child started by
+// `run` while a connection is open must not inherit it.
+curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address) {
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 }  // namespace
@@ -59,13 +121,25 @@ CurlTransfer::~CurlTransfer() {
   wipe_string(body);  // request bodies may carry login material
 }
 
+std::string answer_too_large_text(std::size_t ceiling) {
+  return "Resposta do serviço grande demais: mais de " + std::to_string(ceiling) + " bytes";
+}
+
 std::string CurlTransfer::error_text(CURLcode code) const {
+  if (answer_too_large) return answer_too_large_text(answer_ceiling);
+  // The first attempt went out on a reused connection that died before any answer
+  // byte came back: exactly what curl reports when a fresh connection does that.
+  if (send_attempts > 1) return curl_easy_strerror(CURLE_GOT_NOTHING);
   std::string text = error[0] ? std::string(error) : curl_easy_strerror(code);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
 }
 
 std::optional<std::string> request_defect(const HttpRequest& request) {
+  // curl reads the URL as a C string: one holding a NUL would be sent cut short,
+  // while the proof names the whole. curl refuses every other control byte itself
+  // with this text.
+  if (request.url.find('\0') != std::string::npos) return curl_easy_strerror(CURLE_URL_MALFORMAT);
   if (!is_token(request.method)) return "invalid HTTP method";
   for (const auto& [name, value] : request.headers) {
     if (!is_token(name)) return "invalid HTTP header name";
@@ -81,19 +155,25 @@ CURLcode configure_transfer(CurlTransfer& transfer, HttpRequest& request, const 
     if (code == CURLE_OK) code = curl_easy_setopt(easy, option, value);
   };
   // The embedded roots replace every store of the machine, for the server and for an
-  // HTTPS proxy alike; the default CA file and directory are switched off.
+  // HTTPS proxy alike; the default CA file and directory are switched off. curl copies
+  // a CA blob into every connection it sets up for a request, even one it then drops
+  // for a cached connection (some 200 KB a request), so the roots go only where TLS
+  // can happen: to a server that is not plain http://, and to a proxy when the
+  // environment names one.
   curl_blob roots{const_cast<char*>(embedded_root_certificates().data()), embedded_root_certificates().size(),
                   CURL_BLOB_NOCOPY};
+  const bool server_tls = !request.url.starts_with("http://");
+  const bool proxy_tls = settings.use_environment_proxies && environment_names_a_proxy();
   set(CURLOPT_URL, request.url.c_str());
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_TIMEOUT_MS, static_cast<long>(settings.total_timeout.count()));
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   set(CURLOPT_PIPEWAIT, 1L);
-  set(CURLOPT_CAINFO_BLOB, &roots);
+  if (server_tls) set(CURLOPT_CAINFO_BLOB, &roots);
   set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
   set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-  set(CURLOPT_PROXY_CAINFO_BLOB, &roots);
+  if (proxy_tls) set(CURLOPT_PROXY_CAINFO_BLOB, &roots);
   set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
   set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
   if (!settings.use_environment_proxies) set(CURLOPT_PROXY, "");  // "" means: no proxy, whatever the environment says
@@ -102,6 +182,10 @@ CURLcode configure_transfer(CurlTransfer& transfer, HttpRequest& request, const 
   set(CURLOPT_WRITEDATA, &transfer);
   set(CURLOPT_HEADERFUNCTION, &on_header);
   set(CURLOPT_HEADERDATA, &transfer);
+  set(CURLOPT_PREREQFUNCTION, &on_request_ready);
+  set(CURLOPT_PREREQDATA, &transfer);
+  set(CURLOPT_OPENSOCKETFUNCTION, &open_socket);
+  transfer.answer_ceiling = request.answer_ceiling;
 
   bool has_content_type = false;
   for (auto& [name, value] : request.headers) {

@@ -4,9 +4,19 @@
 // (time-out, TLS roots, proxy rule, no headers of our own), and the buffers curl
 // fills while the transfer runs. The transport drives these handles; this file only
 // shapes them.
+//
+// Two curl defaults are overridden here because they break promises the client makes:
+// - curl silently sends a request again on a fresh connection when a reused one dies
+//   before any answer byte. The request (and its one-time DPoP proof) would then reach
+//   the service twice: a share created twice, a range asked twice. Every transfer
+//   counts the times it is about to go on the wire and refuses the second.
+// - curl buffers nothing itself, but the write callback would keep whatever the
+//   server sends. Each transfer has a ceiling on the answer body; past it the transfer
+//   stops at once.
 
 #include <curl/curl.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -25,13 +35,23 @@ struct CurlTransfer {
   curl_slist* headers = nullptr;
   std::string body;
   std::string response;
+  std::size_t answer_ceiling = kDefaultAnswerCeiling;
   /// The status line and headers of the final (non-1xx) answer have all arrived.
   bool final_headers_seen = false;
+  /// The answer announced or sent more than answer_ceiling bytes; the transfer was stopped.
+  bool answer_too_large = false;
+  /// How often the request was about to be sent; curl tries again after a reused
+  /// connection died, and that second attempt is refused.
+  int send_attempts = 0;
   char error[CURL_ERROR_SIZE] = {};
 
-  /// curl's own text for a failed transfer: its error buffer, else the code's text.
+  /// The text of a failed transfer: ours for a refused repetition or an oversized
+  /// answer, else curl's error buffer, else the code's text.
   std::string error_text(CURLcode code) const;
 };
+
+/// The Network-error text for an answer body longer than ceiling bytes.
+std::string answer_too_large_text(std::size_t ceiling);
 
 /// The Network-error text when the request cannot be sent as given (a method or
 /// header name that is not an HTTP token, a header value with control characters),

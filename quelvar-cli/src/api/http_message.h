@@ -1,12 +1,18 @@
 #pragma once
 // One HTTP request as the service client sends it and the answer it gets back.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace quelvar {
+
+/// The most bytes an answer body may have unless the request says otherwise: every
+/// answer but the vault listing is a small JSON document or a breach range of a few
+/// tens of kilobytes.
+inline constexpr std::size_t kDefaultAnswerCeiling = std::size_t{1} << 20;  // 1 MiB
 
 struct HttpRequest {
   std::string method;  // "GET", "POST", "PUT", ... (an HTTP token)
@@ -15,6 +21,9 @@ struct HttpRequest {
   /// content-type gets "application/json": every body in this system is JSON.
   std::vector<std::pair<std::string, std::string>> headers;
   std::optional<std::string> body;
+  /// A longer answer body ends the transfer at once as a Network error: a service
+  /// that never stops sending must not take the client's memory with it.
+  std::size_t answer_ceiling = kDefaultAnswerCeiling;
 };
 
 struct HttpResponse {

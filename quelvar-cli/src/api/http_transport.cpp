@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include <asio/associated_executor.hpp>
 #include <asio/async_result.hpp>
+#include <asio/dispatch.hpp>
 #include <asio/execution/outstanding_work.hpp>
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/post.hpp>
@@ -32,12 +34,15 @@ CURLcode ensure_curl_initialised() {
 }
 
 // The awaiting side of one request, type-erased so a transfer can hold it. complete()
-// is called exactly once; it posts the result to the handler's own executor so the
-// coroutine never resumes inside curl or on the strand.
+// is called exactly once, never from inside a curl call.
 class Completion {
  public:
   virtual ~Completion() = default;
-  virtual void complete(Result<HttpResponse> result) = 0;
+  /// With resume_here, the awaiting coroutine may go on in this very call when this
+  /// thread runs its executor (a finished transfer: one thread hand-over less per
+  /// request). Without it, the result is always queued: a request refused while it is
+  /// being started must not resume its coroutine inside the call that started it.
+  virtual void complete(Result<HttpResponse> result, bool resume_here = false) = 0;
 };
 
 template <class Handler>
@@ -48,11 +53,13 @@ class HandlerCompletion final : public Completion {
         executor_(asio::prefer(asio::get_associated_executor(handler_, fallback),
                                asio::execution::outstanding_work.tracked)) {}
 
-  void complete(Result<HttpResponse> result) override {
-    asio::post(executor_, [handler = std::move(handler_), result = std::move(result)]() mutable {
+  void complete(Result<HttpResponse> result, bool resume_here) override {
+    auto resume = [handler = std::move(handler_), result = std::move(result)]() mutable {
       std::move(handler)(std::move(result));
-    });
-    executor_ = asio::any_io_executor();  // the posted handler now keeps the context busy
+    };
+    if (resume_here) asio::dispatch(executor_, std::move(resume));
+    else asio::post(executor_, std::move(resume));
+    executor_ = asio::any_io_executor();
   }
 
  private:
@@ -99,6 +106,10 @@ class HttpTransport::Impl : public std::enable_shared_from_this<Impl> {
   static int on_socket_change(CURL*, curl_socket_t fd, int what, void* self, void*);
   static int on_timer_change(CURLM*, long timeout_ms, void* self);
 
+  using Clock = std::chrono::steady_clock;
+  void arm_timer(Clock::time_point at);
+  void on_timer_fired();
+
   int watch(curl_socket_t fd, int what);
   void forget(curl_socket_t fd);
   void arm(const std::shared_ptr<SocketWatch>& watch);
@@ -109,7 +120,14 @@ class HttpTransport::Impl : public std::enable_shared_from_this<Impl> {
 
   asio::any_io_executor executor_;
   asio::strand<asio::any_io_executor> strand_;
+  // curl's one timer. curl moves its deadline a few times in every request (run at
+  // once, the 20-second limit, none), and every move of an armed asio timer is a
+  // system call. So "at once" is a post, "none" only forgets the deadline, and a
+  // deadline later than the armed one leaves the timer as it is: it fires early, finds
+  // the deadline still ahead and sleeps again.
   asio::steady_timer timer_;
+  std::optional<Clock::time_point> deadline_;
+  std::optional<Clock::time_point> armed_for_;
   HttpTransportSettings settings_;
   CURLM* multi_;
   std::unordered_map<curl_socket_t, std::shared_ptr<SocketWatch>> watches_;
@@ -157,18 +175,38 @@ int HttpTransport::Impl::on_socket_change(CURL*, curl_socket_t fd, int what, voi
 
 int HttpTransport::Impl::on_timer_change(CURLM*, long timeout_ms, void* self) {
   auto* impl = static_cast<Impl*>(self);
-  if (timeout_ms < 0) {
-    impl->timer_.cancel();
+  impl->deadline_.reset();
+  if (timeout_ms < 0) return 0;
+  if (timeout_ms == 0) {
+    // Posted, not run here: curl must not be re-entered from inside its own callback.
+    // A run that comes after curl changed its mind is harmless: curl acts on expired
+    // timers only.
+    asio::post(impl->strand_, [weak = impl->weak_from_this()] {
+      if (auto impl = weak.lock()) impl->on_timeout();
+    });
     return 0;
   }
-  // Even a zero time-out goes through the timer: curl must not be re-entered from
-  // inside its own callback.
-  impl->timer_.expires_after(std::chrono::milliseconds(timeout_ms));
-  impl->timer_.async_wait([weak = impl->weak_from_this()](const asio::error_code& error) {
-    if (error) return;  // replaced or cancelled
-    if (auto impl = weak.lock()) impl->on_timeout();
-  });
+  const Clock::time_point at = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  impl->deadline_ = at;
+  if (!impl->armed_for_ || *impl->armed_for_ > at) impl->arm_timer(at);
   return 0;
+}
+
+void HttpTransport::Impl::arm_timer(Clock::time_point at) {
+  armed_for_ = at;
+  timer_.expires_at(at);  // a wait still pending on an earlier arming ends as cancelled
+  timer_.async_wait([weak = weak_from_this()](const asio::error_code& error) {
+    if (error) return;  // replaced or cancelled
+    if (auto impl = weak.lock()) impl->on_timer_fired();
+  });
+}
+
+void HttpTransport::Impl::on_timer_fired() {
+  armed_for_.reset();
+  if (!deadline_) return;
+  if (Clock::now() < *deadline_) return arm_timer(*deadline_);
+  deadline_.reset();
+  on_timeout();
 }
 
 int HttpTransport::Impl::watch(curl_socket_t fd, int what) {
@@ -247,12 +285,16 @@ void HttpTransport::Impl::finish_done_transfers() {
 
     // Once the status and headers are in, the server has answered: a body that then
     // fails to arrive is the response's problem, not a failure to reach the server.
+    // An answer too large to take is refused whatever its status. Every curl call is
+    // over by now, so the coroutine may go on from here.
+    constexpr bool kResumeHere = true;
     if (code == CURLE_OK)
-      transfer->completion->complete(HttpResponse{status, std::move(transfer->response), std::nullopt});
-    else if (transfer->final_headers_seen)
-      transfer->completion->complete(HttpResponse{status, std::move(transfer->response), std::move(error_text)});
+      transfer->completion->complete(HttpResponse{status, std::move(transfer->response), std::nullopt}, kResumeHere);
+    else if (transfer->final_headers_seen && !transfer->answer_too_large)
+      transfer->completion->complete(HttpResponse{status, std::move(transfer->response), std::move(error_text)},
+                                     kResumeHere);
     else
-      transfer->completion->complete(CliError::network(std::move(error_text)));
+      transfer->completion->complete(CliError::network(std::move(error_text)), kResumeHere);
   }
 }
 
@@ -323,7 +365,8 @@ struct StartTransfer {
   template <class Handler>
   void operator()(Handler handler, HttpRequest request) const {
     auto completion = std::make_unique<HandlerCompletion<Handler>>(std::move(handler), impl->executor());
-    asio::post(impl->strand(), [impl = impl, request = std::move(request), completion = std::move(completion)]() mutable {
+    // Runs at once when the strand is free and this thread is one of the runtime's.
+    asio::dispatch(impl->strand(), [impl = impl, request = std::move(request), completion = std::move(completion)]() mutable {
       impl->start(std::move(request), std::move(completion));
     });
   }

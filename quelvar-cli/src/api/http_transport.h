@@ -8,7 +8,12 @@
 // sockets with asio::posix::stream_descriptor::async_wait and one steady_timer, and
 // hand every readiness back through curl_multi_socket_action. A finished transfer
 // (success, failure or curl's own 20-second time-out) is taken off the multi handle
-// and its completion is posted to the awaiting coroutine exactly once.
+// and completes the awaiting coroutine exactly once, on the same thread when it can:
+// a command that sends requests one after another (audit's range requests) should
+// not pay a thread hand-over or a timer system call for each.
+//
+// What the transfers themselves promise (each request on the wire at most once, a
+// ceiling on every answer, sockets closed on exec) is in curl_transfer.h.
 //
 // How one request becomes a configured easy handle lives in curl_transfer.h.
 //

@@ -2,6 +2,7 @@
 #include "api/embedded_roots.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,9 +30,12 @@ namespace {
 class LoopbackServer {
  public:
   struct Reply {
-    std::string bytes;
+    std::string bytes{};
     bool close_after = false;
-    bool stall = false;  // send bytes, then say nothing more until the server stops
+    bool stall = false;    // send bytes, then say nothing more until the server stops
+    bool endless = false;  // send bytes, then `filler` over and over until the client goes
+    std::string filler{};
+    bool drop = false;     // send nothing and cut the connection
   };
   using Responder = std::function<Reply(const std::string& request)>;
 
@@ -111,13 +115,22 @@ class LoopbackServer {
         requests_.push_back(request);
       }
       const Reply reply = responder_(request);
+      if (reply.drop) return finish(fd);
       ::send(fd, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL);
+      while (reply.endless && !stopping()) {
+        if (::send(fd, reply.filler.data(), reply.filler.size(), MSG_NOSIGNAL) < 0) return finish(fd);
+      }
       if (reply.stall) {
         std::unique_lock lock(mutex_);
         stopped_.wait(lock, [this] { return stopping_; });
       }
       if (reply.close_after || reply.stall) return finish(fd);
     }
+  }
+
+  bool stopping() {
+    std::lock_guard lock(mutex_);
+    return stopping_;
   }
 
   void finish(int fd) {
@@ -167,7 +180,12 @@ T run(std::function<asio::awaitable<T>(asio::any_io_executor)> task, int threads
   return std::move(*result);
 }
 
-HttpRequest get(std::string url) { return HttpRequest{"GET", std::move(url), {}, std::nullopt}; }
+HttpRequest get(std::string url) {
+  HttpRequest request;
+  request.method = "GET";
+  request.url = std::move(url);
+  return request;
+}
 
 TEST(HttpTransportTest, RequestsOfOneTransportShareAConnection) {
   LoopbackServer server([](const std::string&) { return ok_reply("{}"); });
@@ -303,14 +321,20 @@ TEST(HttpTransportTest, ABodyCutShortIsReportedBesideTheStatus) {
 
 TEST(HttpTransportTest, MalformedMethodsHeadersAndUrlsFailWithoutSending) {
   LoopbackServer server([](const std::string&) { return ok_reply(); });
-  const std::vector<HttpRequest> requests = {
-      {"GET", server.url("/x"), {{"Authorization", "DPoP a\r\nX-Injected: 1"}}, std::nullopt},
-      {"GET", server.url("/x"), {{"Bad Name", "v"}}, std::nullopt},
-      {"GET /y HTTP/1.1\r\n", server.url("/x"), {}, std::nullopt},
-      {"GET", "http://127.0.0.1:" + std::to_string(70000) + "/x", {}, std::nullopt},
-      {"GET", "not a url", {}, std::nullopt},
+  const auto request = [](std::string method, std::string url, std::vector<std::pair<std::string, std::string>> headers) {
+    return HttpRequest{std::move(method), std::move(url), std::move(headers), std::nullopt};
   };
-  for (const auto& request : requests) {
+  const std::pair<HttpRequest, std::string> cases[] = {
+      {request("GET", server.url("/x"), {{"Authorization", "DPoP a\r\nX-Injected: 1"}}),
+       "invalid HTTP header value for Authorization"},
+      {request("GET", server.url("/x"), {{"Bad Name", "v"}}), "invalid HTTP header name"},
+      {request("GET /y HTTP/1.1\r\n", server.url("/x"), {}), "invalid HTTP method"},
+      {request("GET", "http://127.0.0.1:" + std::to_string(70000) + "/x", {}), "URL using bad/illegal format or missing URL"},
+      {request("GET", "not a url", {}), "URL using bad/illegal format or missing URL"},
+      // Read as a C string this would be the server's own "/x".
+      {request("GET", server.url("/x") + std::string("\0/y", 3), {}), "URL using bad/illegal format or missing URL"},
+  };
+  for (const auto& [request, message] : cases) {
     SCOPED_TRACE(request.method + " " + request.url);
     const auto response = run<Result<HttpResponse>>([&](asio::any_io_executor executor) -> asio::awaitable<Result<HttpResponse>> {
       auto transport = HttpTransport::create(executor, {});
@@ -318,10 +342,129 @@ TEST(HttpTransportTest, MalformedMethodsHeadersAndUrlsFailWithoutSending) {
     });
     ASSERT_FALSE(response.ok());
     EXPECT_EQ(response.error().category(), ErrorCategory::Network);
-    EXPECT_FALSE(response.error().message().empty());
-    EXPECT_EQ(response.error().message().find("DPoP"), std::string::npos);
+    EXPECT_EQ(response.error().message(), message);
   }
   EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(HttpTransportTest, ARequestGoesOnTheWireOnceEvenWhenItsReusedConnectionDies) {
+  // The server answers the first request, then reads the next one on the same
+  // connection and drops the connection unanswered. curl's habit is to send that
+  // request again on a fresh connection, which here would be answered: the request
+  // and its one-time proof would reach the service twice.
+  const std::pair<std::string, std::optional<std::string>> second_requests[] = {
+      {"POST", std::string("{\"a\":1}")},
+      {"GET", std::nullopt},
+  };
+  for (const auto& [method, body] : second_requests) {
+    SCOPED_TRACE(method);
+    std::atomic<int> received = 0;
+    LoopbackServer server([&](const std::string&) {
+      return ++received == 2 ? LoopbackServer::Reply{.drop = true} : ok_reply("{}");
+    });
+    const HttpRequest second{method, server.url("/second"), {{"dpop", "proof"}}, body};
+    const auto responses = run<std::vector<Result<HttpResponse>>>([&](asio::any_io_executor executor)
+                                                                      -> asio::awaitable<std::vector<Result<HttpResponse>>> {
+      auto transport = HttpTransport::create(executor, {});
+      std::vector<Result<HttpResponse>> out;
+      out.push_back(co_await (*transport)->perform(get(server.url("/first"))));
+      out.push_back(co_await (*transport)->perform(second));
+      out.push_back(co_await (*transport)->perform(get(server.url("/third"))));
+      co_return out;
+    });
+    ASSERT_EQ(responses.size(), 3u);
+    ASSERT_TRUE(responses[0].ok());
+    ASSERT_FALSE(responses[1].ok());
+    EXPECT_EQ(responses[1].error().display(), "Erro de rede: Server returned nothing (no headers, no data)");
+    ASSERT_TRUE(responses[2].ok()) << responses[2].error().display();  // the transport goes on working
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_TRUE(requests[0].starts_with("GET /first "));
+    EXPECT_TRUE(requests[1].starts_with(method + " /second ")) << requests[1];
+    EXPECT_TRUE(requests[2].starts_with("GET /third ")) << requests[2];
+  }
+}
+
+TEST(HttpTransportTest, AnAnswerPastItsCeilingStopsTheTransferAsANetworkError) {
+  constexpr std::size_t kCeiling = 4096;
+  const std::string chunk(16384, 'x');
+  struct Case {
+    const char* name;
+    LoopbackServer::Reply reply;
+    std::size_t ceiling;
+    std::optional<std::size_t> accepted_length;  // nullopt: refused as too large
+  };
+  const Case cases[] = {
+      {"declared length one byte over", ok_reply(std::string(kCeiling + 1, 'a')), kCeiling, std::nullopt},
+      {"declared length exactly at the ceiling", ok_reply(std::string(kCeiling, 'a')), kCeiling, kCeiling},
+      {"endless chunked answer",
+       {.bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", .endless = true,
+        .filler = "4000\r\n" + chunk + "\r\n"},
+       kCeiling, std::nullopt},
+      {"endless refusal without a length",
+       {.bytes = "HTTP/1.1 500 Internal Server Error\r\nConnection: close\r\n\r\n", .endless = true, .filler = chunk},
+       kCeiling, std::nullopt},
+      {"endless answer under the default ceiling",
+       {.bytes = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", .endless = true, .filler = chunk},
+       kDefaultAnswerCeiling, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server([&](const std::string&) { return c.reply; });
+    HttpRequest request = get(server.url("/big"));
+    request.answer_ceiling = c.ceiling;
+    const auto response = run<Result<HttpResponse>>([&](asio::any_io_executor executor) -> asio::awaitable<Result<HttpResponse>> {
+      auto transport = HttpTransport::create(executor, {});
+      co_return co_await (*transport)->perform(request);
+    });
+    if (c.accepted_length) {
+      ASSERT_TRUE(response.ok()) << response.error().display();
+      EXPECT_EQ(response->body.size(), *c.accepted_length);
+      EXPECT_FALSE(response->body_error);
+    } else {
+      ASSERT_FALSE(response.ok());
+      EXPECT_EQ(response.error().display(),
+                "Erro de rede: Resposta do serviço grande demais: mais de " + std::to_string(c.ceiling) + " bytes");
+    }
+  }
+}
+
+// The client-side sockets of this process connected to `port`, and how many of them
+// a child started now would inherit.
+std::pair<int, int> client_sockets_to(int port) {
+  int sockets = 0;
+  int inheritable = 0;
+  for (int fd = 0; fd < 1024; ++fd) {
+    sockaddr_in peer{};
+    sockaddr_in local{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET) continue;
+    length = sizeof local;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+    if (ntohs(peer.sin_port) != port || ntohs(local.sin_port) == port) continue;
+    ++sockets;
+    if (!(::fcntl(fd, F_GETFD) & FD_CLOEXEC)) ++inheritable;
+  }
+  return {sockets, inheritable};
+}
+
+TEST(HttpTransportTest, ConnectionsAreNotInheritedByChildProcesses) {
+  std::atomic<int> port = 0;
+  std::pair<int, int> seen;  // looked at while the request is open
+  LoopbackServer server([&](const std::string&) {
+    seen = client_sockets_to(port);
+    return ok_reply();
+  });
+  const std::string url = server.url("/fd");
+  port = std::stoi(url.substr(url.rfind(':') + 1));
+  const auto response = run<Result<HttpResponse>>([&](asio::any_io_executor executor) -> asio::awaitable<Result<HttpResponse>> {
+    auto transport = HttpTransport::create(executor, {});
+    co_return co_await (*transport)->perform(get(url));
+  });
+  ASSERT_TRUE(response.ok());
+  EXPECT_EQ(seen.first, 1);
+  EXPECT_EQ(seen.second, 0);
 }
 
 TEST(HttpTransportTest, TheEmbeddedRootsArePemCertificates) {

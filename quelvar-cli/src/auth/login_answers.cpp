@@ -3,6 +3,7 @@
 #include <array>
 
 #include "api/api_client.h"
+#include "core/text.h"
 
 namespace quelvar {
 namespace {
@@ -49,7 +50,7 @@ std::string describe(const json& value) {
 }
 
 CliError undecodable(const std::string& reason) {
-  return CliError::network("error decoding response body: " + reason);
+  return CliError::network("error decoding response body: " + clip_outside_text(reason));
 }
 
 // A required text member of an answer that must be an object of type_name.
@@ -133,7 +134,9 @@ Result<LoginTokens> login_tokens(const json& answer) {
 }
 
 std::string device_approval_notice(std::string_view verification_code) {
-  return "[QUELVAR] Aprovação pré-login de novo dispositivo necessária! Código SAS: " + std::string(verification_code) +
+  // The code comes from the service: shown bounded and with no control character.
+  return "[QUELVAR] Aprovação pré-login de novo dispositivo necessária! Código SAS: " +
+         terminal_safe(clip_outside_text(verification_code)) +
          " — aprove em Dispositivos & Sessões no Web Vault.\n";
 }
 

@@ -30,6 +30,16 @@ TEST(LoginAnswers, ApprovalWaitTakesOnlyWholeNumbersBelowTheLimit) {
   }
 }
 
+TEST(LoginAnswers, ApprovalNoticeShowsAHostileCodeAsOneHarmlessLine) {
+  // A code that would retitle the window and forge a line of its own.
+  EXPECT_EQ(device_approval_notice("\x1b]0;x\x07" "1\r\n[quelvar-cli] falso"),
+            "[QUELVAR] Aprovação pré-login de novo dispositivo necessária! Código SAS: "
+            "\\u001b]0;x\\u00071\\u000d\\u000a[quelvar-cli] falso — aprove em Dispositivos & Sessões no Web Vault.\n");
+  EXPECT_EQ(device_approval_notice(std::string(5000, '7')),
+            "[QUELVAR] Aprovação pré-login de novo dispositivo necessária! Código SAS: " + std::string(1000, '7') +
+                "… — aprove em Dispositivos & Sessões no Web Vault.\n");
+}
+
 TEST(LoginAnswers, ApprovalGateFields) {
   auto gate = device_approval_gate(approval_with(R"({"verification_code":"482913"})"));
   EXPECT_EQ((*gate)->approval_id, "a1");

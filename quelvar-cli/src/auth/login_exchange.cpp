@@ -7,7 +7,6 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "api/dpop_proof.h"
 #include "auth/login_answers.h"
 #include "auth/opaque_client.h"
 #include "auth/vault_key_envelope.h"
@@ -30,8 +29,6 @@ constexpr std::string_view kEnvelopePath = "/v1/auth/recovery/envelope";
 constexpr auto kApprovalPollInterval = std::chrono::seconds(2);
 constexpr long kApprovalPending = 202;
 
-bool is_success(const HttpResponse& response) { return response.status >= 200 && response.status <= 299; }
-
 std::string label_of(std::string_view method, std::string_view path) {
   return std::string(method) + " " + std::string(path);
 }
@@ -44,26 +41,29 @@ class LoginRequests {
 
   /// POST of a compact JSON body; with a proof without ath unless it is the first request.
   asio::awaitable<Result<HttpResponse>> post(std::string_view path, const json& body, bool with_proof) {
-    // Invalid UTF-8 (an e-mail or code typed in another encoding) is replaced, not thrown.
-    HttpRequest request{"POST", client_.base_url() + std::string(path), {},
-                        body.dump(-1, ' ', false, json::error_handler_t::replace)};
-    if (with_proof) {
-      auto proof = make_dpop_proof(device_key_.span(), request.method, request.url);
-      if (!proof) co_return std::move(proof).error();
-      request.headers.emplace_back("dpop", std::move(*proof));
+    if (!with_proof) {
+      HttpRequest request;
+      request.method = "POST";
+      request.url = client_.base_url() + std::string(path);
+      request.body = compact_json_text(body);
+      auto sending = client_.send(std::move(request));
+      co_return co_await std::move(sending);
     }
-    auto sending = client_.send(std::move(request));
+    AuthenticatedRequest request;
+    request.method = "POST";
+    request.path = std::string(path);
+    request.body = &body;
+    auto sending = client_.send_with_proof(std::move(request), device_key_);
     co_return co_await std::move(sending);
   }
 
   /// GET with the access token and a proof bound to it.
   asio::awaitable<Result<HttpResponse>> get_with_token(std::string_view path, const SecretString& access_token) {
-    HttpRequest request{"GET", client_.base_url() + std::string(path), {}, std::nullopt};
-    auto proof = make_dpop_proof(device_key_.span(), request.method, request.url, access_token.view());
-    if (!proof) co_return std::move(proof).error();
-    request.headers.emplace_back("Authorization", "DPoP " + access_token.str());
-    request.headers.emplace_back("dpop", std::move(*proof));
-    auto sending = client_.send(std::move(request));
+    AuthenticatedRequest request;
+    request.method = "GET";
+    request.path = std::string(path);
+    request.access_token = access_token.view();
+    auto sending = client_.send_with_proof(std::move(request), device_key_);
     co_return co_await std::move(sending);
   }
 
@@ -75,10 +75,10 @@ class LoginRequests {
 // A 2xx answer as JSON, any other status as the Api error for label. The body is
 // wiped once parsed: login answers carry the access token.
 Result<json> json_answer(Result<HttpResponse> response, std::string_view label) {
-  if (!response) return std::move(response).error();
-  if (!is_success(*response)) return api_error_from_response(label, *response);
-  auto value = read_login_answer(*response);
-  wipe_string(response->body);
+  auto answer = require_success(std::move(response), label);
+  if (!answer) return std::move(answer).error();
+  auto value = read_login_answer(*answer);
+  wipe_string(answer->body);
   return value;
 }
 

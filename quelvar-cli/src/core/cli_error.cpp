@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/text.h"
+
 namespace quelvar {
 
 std::string_view category_prefix(ErrorCategory category) {
@@ -30,6 +32,10 @@ std::string CliError::display() const {
   std::string text(category_prefix(category_));
   text += message_;
   return text;
+}
+
+std::string error_line(const CliError& error) {
+  return "[quelvar-cli] " + terminal_safe(clip_outside_text(error.display(), kErrorTextLimit)) + "\n";
 }
 
 }  // namespace quelvar

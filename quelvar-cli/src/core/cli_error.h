@@ -1,7 +1,8 @@
 #pragma once
 // The one error type of quelvar: a category and a fully formatted message.
-// Only the main task prints it, as "[quelvar-cli] " + display() + "\n".
+// Only the main task prints it, as error_line() makes it.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -47,5 +48,12 @@ class CliError {
 
 /// The fixed Portuguese prefix shown before a message of this category.
 std::string_view category_prefix(ErrorCategory category);
+
+/// The line that reports error on standard error: "[quelvar-cli] ", the display text
+/// made safe for a terminal (control characters escaped, so the line is always one
+/// line; at most kErrorTextLimit characters), and "\n".
+std::string error_line(const CliError& error);
+/// A bound on the whole display text, behind the bound on each quoted outside piece.
+inline constexpr std::size_t kErrorTextLimit = 8000;
 
 }  // namespace quelvar

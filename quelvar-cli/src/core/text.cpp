@@ -111,11 +111,11 @@ std::string utf8_lossy(std::string_view text) {
   return out;
 }
 
-std::string clip_outside_text(std::string_view text) {
+std::string clip_outside_text(std::string_view text, std::size_t limit) {
   // Counted as utf8_lossy counts: each invalid subpart is one character (one U+FFFD),
   // so the cut never splits a character.
   std::size_t end = 0;
-  for (std::size_t count = 0; count < kOutsideTextLimit && end < text.size(); ++count) {
+  for (std::size_t count = 0; count < limit && end < text.size(); ++count) {
     const std::string_view rest = text.substr(end);
     const auto character = decode_utf8(rest);
     end += character ? character->length : invalid_prefix_length(rest);

@@ -42,9 +42,9 @@ std::string utf8_lossy(std::string_view text);
 /// How many characters of outside text (a service's detail, an item id, a code) an
 /// error or notice quotes at most.
 inline constexpr std::size_t kOutsideTextLimit = 1000;
-/// Outside text cut to its first kOutsideTextLimit characters, with "…" in place of
-/// the rest; shorter text unchanged. Invalid UTF-8 becomes U+FFFD first.
-std::string clip_outside_text(std::string_view text);
+/// Outside text cut to its first limit characters, with "…" in place of the rest;
+/// shorter text unchanged. Invalid UTF-8 becomes U+FFFD.
+std::string clip_outside_text(std::string_view text, std::size_t limit = kOutsideTextLimit);
 /// Text safe to write to a terminal: invalid UTF-8 becomes U+FFFD, and every C0 and
 /// C1 control character and DEL is written as a visible \u escape (ESC as \u001b),
 /// so that no byte of it can move the cursor, retitle the window or start a line.

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -18,6 +19,13 @@ bool sizes_ok(ByteView key, ByteView nonce, std::size_t aad, std::size_t text) {
   return key.size() == kAesKeySize && nonce.size() == kGcmNonceSize && aad <= INT_MAX && text <= INT_MAX;
 }
 
+// The cipher is fetched from the default provider once: an implicit fetch on every
+// initialisation takes a lock and a table lookup each time.
+const EVP_CIPHER* aes256gcm_cipher() {
+  static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+  return cipher;
+}
+
 }  // namespace
 
 std::optional<SealedBox> aes256gcm_seal(ByteView key, ByteView nonce, ByteView associated_data, ByteView plaintext) {
@@ -27,7 +35,7 @@ std::optional<SealedBox> aes256gcm_seal(ByteView key, ByteView nonce, ByteView a
   SealedBox box;
   box.ciphertext.resize(plaintext.size());
   int len = 0;
-  if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) != 1) return std::nullopt;
+  if (EVP_EncryptInit_ex(ctx.get(), aes256gcm_cipher(), nullptr, key.data(), nonce.data()) != 1) return std::nullopt;
   if (!associated_data.empty() &&
       EVP_EncryptUpdate(ctx.get(), nullptr, &len, associated_data.data(), static_cast<int>(associated_data.size())) != 1)
     return std::nullopt;
@@ -39,26 +47,43 @@ std::optional<SealedBox> aes256gcm_seal(ByteView key, ByteView nonce, ByteView a
   return box;
 }
 
-std::optional<SecretBuffer> aes256gcm_open(ByteView key, ByteView nonce, ByteView associated_data, ByteView ciphertext,
-                                           ByteView tag) {
-  if (!sizes_ok(key, nonce, associated_data.size(), ciphertext.size()) || tag.size() != kGcmTagSize) return std::nullopt;
-  CipherContext ctx(EVP_CIPHER_CTX_new());
-  if (!ctx) return std::nullopt;
-  SecretBuffer plaintext(ciphertext.size());
+struct Aes256GcmOpener::Context {
+  CipherContext ctx{EVP_CIPHER_CTX_new()};  // freeing it clears the key schedule
+  bool ready = ctx && EVP_DecryptInit_ex(ctx.get(), aes256gcm_cipher(), nullptr, nullptr, nullptr) == 1;
+};
+
+Aes256GcmOpener::Aes256GcmOpener() : context_(std::make_unique<Context>()) {}
+Aes256GcmOpener::~Aes256GcmOpener() = default;
+
+bool Aes256GcmOpener::open(ByteView key, ByteView nonce, ByteView associated_data, ByteView ciphertext, ByteView tag,
+                           std::span<std::uint8_t> out) {
+  if (!context_->ready || !sizes_ok(key, nonce, associated_data.size(), ciphertext.size()) ||
+      tag.size() != kGcmTagSize || out.size() < ciphertext.size())
+    return false;
+  EVP_CIPHER_CTX* ctx = context_->ctx.get();
   int len = 0;
   std::array<std::uint8_t, kGcmTagSize> expected;
   std::copy(tag.begin(), tag.end(), expected.begin());
-  if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) != 1) return std::nullopt;
+  // Cipher and nonce length stay from the set-up; only key and nonce change.
+  if (EVP_DecryptInit_ex(ctx, nullptr, nullptr, key.data(), nonce.data()) != 1) return false;
   if (!associated_data.empty() &&
-      EVP_DecryptUpdate(ctx.get(), nullptr, &len, associated_data.data(), static_cast<int>(associated_data.size())) != 1)
-    return std::nullopt;
-  if (!ciphertext.empty() && EVP_DecryptUpdate(ctx.get(), plaintext.data(), &len, ciphertext.data(),
-                                               static_cast<int>(ciphertext.size())) != 1)
-    return std::nullopt;
-  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kGcmTagSize, expected.data()) != 1) return std::nullopt;
-  // The final call compares tags in constant time; on failure the plaintext buffer
-  // (already filled with unauthenticated bytes) is wiped by its destructor.
-  if (EVP_DecryptFinal_ex(ctx.get(), plaintext.data() + ciphertext.size(), &len) != 1) return std::nullopt;
+      EVP_DecryptUpdate(ctx, nullptr, &len, associated_data.data(), static_cast<int>(associated_data.size())) != 1)
+    return false;
+  if (!ciphertext.empty() &&
+      EVP_DecryptUpdate(ctx, out.data(), &len, ciphertext.data(), static_cast<int>(ciphertext.size())) != 1)
+    return false;
+  if (EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kGcmTagSize, expected.data()) != 1) return false;
+  // The final call compares tags in constant time.
+  return EVP_DecryptFinal_ex(ctx, out.data() + ciphertext.size(), &len) == 1;
+}
+
+std::optional<SecretBuffer> aes256gcm_open(ByteView key, ByteView nonce, ByteView associated_data, ByteView ciphertext,
+                                           ByteView tag) {
+  SecretBuffer plaintext(ciphertext.size());
+  Aes256GcmOpener opener;
+  // On failure the plaintext buffer (perhaps holding unauthenticated bytes) is wiped
+  // by its destructor.
+  if (!opener.open(key, nonce, associated_data, ciphertext, tag, plaintext.span())) return std::nullopt;
   return plaintext;
 }
 

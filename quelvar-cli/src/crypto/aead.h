@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -30,5 +31,26 @@ struct SealedBox {
 /// comparison inside the cipher is constant-time) or the sizes are wrong.
 [[nodiscard]] std::optional<SecretBuffer> aes256gcm_open(ByteView key, ByteView nonce, ByteView associated_data,
                                                          ByteView ciphertext, ByteView tag);
+
+/// Opens many sealed boxes one after another with one cipher context. The cipher is
+/// looked up once per process and the context is set up once; each box then only
+/// loads its key and nonce, which is most of the cost of a box of a few hundred bytes.
+class Aes256GcmOpener {
+ public:
+  Aes256GcmOpener();
+  ~Aes256GcmOpener();
+  Aes256GcmOpener(const Aes256GcmOpener&) = delete;
+  Aes256GcmOpener& operator=(const Aes256GcmOpener&) = delete;
+
+  /// Writes the plaintext (ciphertext.size() bytes) to out, which must be at least
+  /// that long. False when the tag does not verify or a size is wrong; out may then
+  /// hold unauthenticated bytes, which the caller wipes or overwrites.
+  [[nodiscard]] bool open(ByteView key, ByteView nonce, ByteView associated_data, ByteView ciphertext, ByteView tag,
+                          std::span<std::uint8_t> out);
+
+ private:
+  struct Context;
+  std::unique_ptr<Context> context_;
+};
 
 }  // namespace quelvar

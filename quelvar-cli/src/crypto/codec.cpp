@@ -84,9 +84,23 @@ bool base64_decode_to(std::string_view text, const std::array<std::int8_t, 256>&
   }
   if (symbols % 4 == 1) return false;
   written = 0;
+  std::size_t i = 0;
+  // Whole groups of four symbols first, three bytes at a time; a vault answer is
+  // mostly base64.
+  for (; i + 4 <= symbols; i += 4) {
+    const int a = reverse[static_cast<unsigned char>(text[i])];
+    const int b = reverse[static_cast<unsigned char>(text[i + 1])];
+    const int c = reverse[static_cast<unsigned char>(text[i + 2])];
+    const int d = reverse[static_cast<unsigned char>(text[i + 3])];
+    if ((a | b | c | d) < 0) return false;
+    const auto group = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
+    out[written++] = static_cast<std::uint8_t>(group >> 16);
+    out[written++] = static_cast<std::uint8_t>(group >> 8);
+    out[written++] = static_cast<std::uint8_t>(group);
+  }
   std::uint32_t accumulator = 0;
   int bits = 0;
-  for (std::size_t i = 0; i < symbols; ++i) {
+  for (; i < symbols; ++i) {
     const int v = reverse[static_cast<unsigned char>(text[i])];
     if (v < 0) return false;
     accumulator = accumulator << 6 | static_cast<std::uint32_t>(v);
@@ -141,6 +155,14 @@ std::optional<Bytes> base64_decode(std::string_view text) {
   if (!base64_decode_to(text, kBase64Reverse, true, out, written)) return std::nullopt;
   out.resize(written);
   return out;
+}
+
+bool base64_decode_into(std::string_view text, Bytes& out) {
+  out.resize(text.size() / 4 * 3 + 3);
+  std::size_t written = 0;
+  const bool decoded = base64_decode_to(text, kBase64Reverse, true, out, written);
+  out.resize(decoded ? written : 0);
+  return decoded;
 }
 
 std::string base64url_encode(std::span<const std::uint8_t> bytes) {

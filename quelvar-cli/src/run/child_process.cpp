@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <string_view>
@@ -19,6 +20,8 @@
 #include <asio/redirect_error.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
+
+#include "run/inherited_descriptors.h"
 
 extern char** environ;
 
@@ -56,18 +59,97 @@ class ChildEnvironment {
   std::vector<char*> pointers_;
 };
 
+// The child being run, as the signal handler sees it. A handler may run on any thread
+// at any moment, so it only reads atomics and calls kill, which is async-signal-safe.
+// The pid is withdrawn before the child is reaped and the reaper waits for handlers
+// in flight: a signal can reach the child, or its zombie, but never a process that
+// later took over the pid.
+std::atomic<pid_t> running_child{0};
+std::atomic<int> pending_signal{0};  // arrived before the child existed
+std::atomic<int> handlers_in_flight{0};
+
+void forward_to_child(int signal_number) {
+  const int saved_errno = errno;
+  handlers_in_flight.fetch_add(1);
+  pending_signal.store(signal_number);
+  const pid_t pid = running_child.load();
+  if (pid > 0) {
+    if (const int pending = pending_signal.exchange(0)) ::kill(pid, pending);
+  }
+  handlers_in_flight.fetch_sub(1);
+  errno = saved_errno;
+}
+
+bool is_ignored(int signal_number) {
+  struct sigaction current {};
+  return ::sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// While it lives, the terminal's signals belong to the child: SIGINT and SIGQUIT are
+// ignored here, SIGTERM and SIGHUP are passed on. A signal that was already ignored
+// is left alone, here and in the child, as an exec would leave it. Everything is
+// restored when it goes, after the child has been reaped.
+class SignalHandover {
+ public:
+  SignalHandover() {
+    sigemptyset(&child_defaults_);
+    sigaddset(&child_defaults_, SIGPIPE);  // at its default even if this process ignores it
+    pending_signal.store(0);
+    struct sigaction forward {};
+    forward.sa_handler = forward_to_child;
+    sigfillset(&forward.sa_mask);
+    forward.sa_flags = SA_RESTART;  // the other threads' calls carry on undisturbed
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (Saved& saved : saved_) {
+      if (is_ignored(saved.signal_number)) continue;
+      const bool forwarded = saved.signal_number == SIGTERM || saved.signal_number == SIGHUP;
+      saved.replaced = ::sigaction(saved.signal_number, forwarded ? &forward : &ignore, &saved.action) == 0;
+      sigaddset(&child_defaults_, saved.signal_number);
+    }
+  }
+  ~SignalHandover() {
+    for (const Saved& saved : saved_)
+      if (saved.replaced) ::sigaction(saved.signal_number, &saved.action, nullptr);
+  }
+  SignalHandover(const SignalHandover&) = delete;
+  SignalHandover& operator=(const SignalHandover&) = delete;
+
+  /// The signals the child must start with at their default action.
+  const sigset_t& child_defaults() const { return child_defaults_; }
+
+  /// From now on signals go to pid; one that came earlier goes now.
+  static void child_started(pid_t pid) {
+    running_child.store(pid);
+    if (const int pending = pending_signal.exchange(0)) ::kill(pid, pending);
+  }
+
+  /// No signal reaches pid after this returns, so it may be reaped.
+  static void child_ended() {
+    running_child.store(0);
+    while (handlers_in_flight.load() != 0) std::this_thread::yield();
+  }
+
+ private:
+  struct Saved {
+    int signal_number;
+    bool replaced = false;
+    struct sigaction action {};
+  };
+  Saved saved_[4] = {{SIGINT}, {SIGQUIT}, {SIGTERM}, {SIGHUP}};
+  sigset_t child_defaults_;
+};
+
 struct SpawnAttributes {
   posix_spawnattr_t attributes;
-  SpawnAttributes() {
+  explicit SpawnAttributes(const sigset_t& defaults) {
     posix_spawnattr_init(&attributes);
     // The child starts as a freshly executed program would: no blocked signals, and
-    // SIGPIPE at its default even if this process ignores it.
-    sigset_t none, pipe_only;
+    // the signals quelvar took over at their default.
+    sigset_t none;
     sigemptyset(&none);
-    sigemptyset(&pipe_only);
-    sigaddset(&pipe_only, SIGPIPE);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &pipe_only);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   }
   ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
@@ -81,8 +163,8 @@ int exit_code_of(int status) {
   return 1;
 }
 
-// Reaps the child; called once it is known to have ended, or from a thread that may
-// block. Returns the raw wait status or an errno value as a negative number.
+// Reaps the child, which is known to have ended. Returns the raw wait status or an
+// errno value as a negative number.
 int reap(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
@@ -91,15 +173,25 @@ int reap(pid_t pid) {
   return status;
 }
 
+// Blocks until the child has ended, leaving it unreaped (its pid stays its own).
+// Returns 0 or an errno value as a negative number.
+int await_end_blocking(pid_t pid) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0) {
+    if (errno != EINTR) return -errno;
+  }
+  return 0;
+}
+
 // Without pidfds (old kernels, some sandboxes) a plain thread does the blocking wait
 // and hands the result back to the runtime.
 template <class Token>
-auto async_reap_on_thread(pid_t pid, Token&& token) {
+auto async_await_end_on_thread(pid_t pid, Token&& token) {
   return asio::async_initiate<Token, void(int)>(
       [pid](auto handler) {
         auto work = asio::make_work_guard(asio::get_associated_executor(handler));
         std::thread([pid, handler = std::move(handler), work = std::move(work)]() mutable {
-          const int outcome = reap(pid);
+          const int outcome = await_end_blocking(pid);
           auto executor = work.get_executor();
           asio::post(executor, [handler = std::move(handler), outcome]() mutable { std::move(handler)(outcome); });
         }).detach();
@@ -107,40 +199,56 @@ auto async_reap_on_thread(pid_t pid, Token&& token) {
       token);
 }
 
-asio::awaitable<int> wait_for_exit(pid_t pid) {
+// Waits until the child has ended, without reaping it.
+asio::awaitable<int> await_end(pid_t pid) {
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd < 0) co_return co_await async_reap_on_thread(pid, asio::use_awaitable);
-
-  // A pidfd becomes readable when the process ends; the descriptor closes it.
-  asio::posix::stream_descriptor descriptor(co_await asio::this_coro::executor, pidfd);
-  std::error_code error;
-  co_await descriptor.async_wait(asio::posix::stream_descriptor::wait_read,
-                                 asio::redirect_error(asio::use_awaitable, error));
-  // Should the wait itself fail, the blocking reap below still returns the truth.
-  co_return reap(pid);
+  if (pidfd >= 0) {
+    // A pidfd becomes readable when the process ends; the descriptor closes it.
+    asio::posix::stream_descriptor descriptor(co_await asio::this_coro::executor);
+    std::error_code error;
+    descriptor.assign(pidfd, error);
+    if (error) {
+      ::close(pidfd);
+    } else {
+      co_await descriptor.async_wait(asio::posix::stream_descriptor::wait_read,
+                                     asio::redirect_error(asio::use_awaitable, error));
+      if (!error) co_return 0;
+    }
+  }
+  // Any failure above still ends in a wait that cannot fail while the child lives.
+  co_return co_await async_await_end_on_thread(pid, asio::use_awaitable);
 }
 
 }  // namespace
 
 asio::awaitable<Result<int>> run_child_process(const std::string& program, const std::vector<std::string>& args,
-                                               const InjectionMap& injected) {
+                                               const InjectionMap& injected, std::function<void()> started) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
+  // Taken over before the child exists, so that no signal can end quelvar and leave
+  // the child behind; released only after it has been reaped.
+  const SignalHandover handover;
   pid_t pid = 0;
   int spawn_error = 0;
   {
     const ChildEnvironment environment(injected);
-    const SpawnAttributes attributes;
+    const SpawnAttributes attributes(handover.child_defaults());
+    close_on_exec_all_but_inherited();
     spawn_error = ::posix_spawnp(&pid, program.c_str(), nullptr, &attributes.attributes, argv.data(),
                                  environment.block());
   }  // the block with the secrets is wiped as soon as the child has its own copy
   if (spawn_error != 0) co_return CliError::io_errno(spawn_error);
+  SignalHandover::child_started(pid);
+  if (started) started();
 
-  const int outcome = co_await wait_for_exit(pid);
+  const int ended = co_await await_end(pid);
+  SignalHandover::child_ended();
+  if (ended < 0) co_return CliError::io_errno(-ended);
+  const int outcome = reap(pid);
   if (outcome < 0) co_return CliError::io_errno(-outcome);
   co_return exit_code_of(outcome);
 }

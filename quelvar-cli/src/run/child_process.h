@@ -1,9 +1,16 @@
 #pragma once
 // The child of `run`: started with posix_spawnp (an explicit argument vector and
-// environment, never through a shell), inheriting quelvar's standard streams and
-// environment plus the injected variables, and awaited without blocking a worker
-// of the runtime.
+// environment, never through a shell), inheriting quelvar's standard streams, the
+// descriptors quelvar itself inherited and its environment plus the injected
+// variables, and awaited to its end without blocking a worker of the runtime.
+//
+// While the child runs it owns the terminal's signals: quelvar ignores SIGINT and
+// SIGQUIT (the terminal sends them to the child as well, and the child decides what
+// they mean) and passes SIGTERM and SIGHUP on to it, so that a supervisor stopping
+// quelvar stops the child and still learns how it ended. A signal that was already
+// ignored when quelvar started (nohup, a background job) stays ignored for both.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,8 +23,11 @@ namespace quelvar {
 
 /// Runs program (searched on PATH like execvp) with args, waits for it and returns its
 /// exit code; a child ended by a signal gives 128 plus the signal number, as shells
-/// report it. Failure to start or to wait is an Io error with the system's text.
+/// report it. started is called once the child exists and no longer needs anything
+/// of quelvar's (the injected values included), so the caller can release its
+/// secrets while the child runs. Failure to start or to wait is an Io error with the
+/// system's text.
 asio::awaitable<Result<int>> run_child_process(const std::string& program, const std::vector<std::string>& args,
-                                               const InjectionMap& injected);
+                                               const InjectionMap& injected, std::function<void()> started = {});
 
 }  // namespace quelvar

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <thread>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <asio/co_spawn.hpp>
@@ -16,19 +22,43 @@
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "run/inherited_descriptors.h"
+
 namespace quelvar {
 namespace {
 
 // Runs one child to its end on a single-threaded runtime.
 Result<int> run_child(const std::string& program, const std::vector<std::string>& args,
-                      const InjectionMap& injected = {}) {
+                      const InjectionMap& injected = {}, std::function<void()> started = {}) {
   asio::io_context context;
   std::optional<Result<int>> outcome;
   asio::co_spawn(
-      context, [&]() -> asio::awaitable<void> { outcome.emplace(co_await run_child_process(program, args, injected)); },
+      context,
+      [&]() -> asio::awaitable<void> {
+        outcome.emplace(co_await run_child_process(program, args, injected, started));
+      },
       asio::detached);
   context.run();
   return std::move(*outcome);
+}
+
+// A path for a child to write to, unique to this test process.
+std::filesystem::path scratch(const std::string& name) {
+  return std::filesystem::temp_directory_path() / ("quelvar_child_" + name + "_" + std::to_string(::getpid()));
+}
+
+// Sends signals to this very process once the child has written its ready file.
+std::thread signal_when_ready(const std::filesystem::path& ready, std::vector<int> signals) {
+  return std::thread([ready, signals] {
+    while (!std::filesystem::exists(ready)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const int signal_number : signals) ::kill(::getpid(), signal_number);
+  });
+}
+
+void* handler_of(int signal_number) {
+  struct sigaction current {};
+  ::sigaction(signal_number, nullptr, &current);
+  return reinterpret_cast<void*>(current.sa_handler);
 }
 
 std::string read_file(const std::filesystem::path& path) {
@@ -93,6 +123,86 @@ TEST(ChildProcess, WaitingLeavesTheRuntimeFree) {
   timer.async_wait([&order](std::error_code) { order.push_back("timer"); });
   context.run();
   EXPECT_EQ(order, (std::vector<std::string>{"timer", "child"}));
+}
+
+TEST(ChildProcess, TerminationSignalsArePassedOnAndTheChildsStatusReturned) {
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    const auto ready = scratch("term_ready");
+    std::filesystem::remove(ready);
+    // The child decides what the signal means: here, exit with 7.
+    const std::string script = "trap 'exit 7' " + std::to_string(signal_number) +
+                               "; : > \"$1\"; while :; do sleep 0.05; done";
+    std::thread sender = signal_when_ready(ready, {signal_number});
+    const auto status = run_child("sh", {"-c", script, "sh", ready.string()});
+    sender.join();
+    ASSERT_TRUE(status.ok()) << status.error().display();
+    EXPECT_EQ(*status, 7) << signal_number;
+    EXPECT_EQ(handler_of(signal_number), reinterpret_cast<void*>(SIG_DFL));
+    std::filesystem::remove(ready);
+  }
+}
+
+TEST(ChildProcess, InterruptAndQuitAreLeftToTheChild) {
+  // Sent to quelvar alone, they end nothing: the child finishes and its code counts.
+  const auto ready = scratch("int_ready");
+  std::filesystem::remove(ready);
+  std::thread sender = signal_when_ready(ready, {SIGINT, SIGQUIT});
+  const auto status = run_child("sh", {"-c", ": > \"$1\"; sleep 0.3; exit 5", "sh", ready.string()});
+  sender.join();
+  ASSERT_TRUE(status.ok());
+  EXPECT_EQ(*status, 5);
+  EXPECT_EQ(handler_of(SIGINT), reinterpret_cast<void*>(SIG_DFL));
+  EXPECT_EQ(handler_of(SIGQUIT), reinterpret_cast<void*>(SIG_DFL));
+  std::filesystem::remove(ready);
+
+  // The child itself starts with them at their default.
+  EXPECT_EQ(*run_child("sh", {"-c", "kill -INT $$; exit 4"}), 128 + SIGINT);
+}
+
+TEST(ChildProcess, ASignalIgnoredBeforehandStaysIgnoredForTheChild) {
+  // As under nohup: quelvar and its child both keep ignoring SIGHUP.
+  ::signal(SIGHUP, SIG_IGN);
+  EXPECT_EQ(*run_child("sh", {"-c", "kill -HUP $$; exit 4"}), 4);
+  EXPECT_EQ(handler_of(SIGHUP), reinterpret_cast<void*>(SIG_IGN));
+  ::signal(SIGHUP, SIG_DFL);
+}
+
+TEST(ChildProcess, StartedIsCalledWhileTheChildRuns) {
+  const auto ready = scratch("started_ready");
+  std::filesystem::remove(ready);
+  bool child_was_running = false;
+  const auto status = run_child("sh", {"-c", "sleep 0.2; : > \"$1\"", "sh", ready.string()}, {},
+                                [&] { child_was_running = !std::filesystem::exists(ready); });
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(child_was_running);
+  std::filesystem::remove(ready);
+}
+
+TEST(ChildProcess, TheChildGetsOnlyTheInheritedDescriptors) {
+  int inherited[2], reused[2], ours[2];
+  ASSERT_EQ(::pipe(inherited), 0);
+  ASSERT_EQ(::pipe(reused), 0);
+  note_inherited_descriptors();
+  // Closed and opened again under the same number: now a descriptor of ours.
+  const int null = ::open("/dev/null", O_RDONLY);
+  ASSERT_EQ(::dup2(null, reused[0]), reused[0]);
+  ::close(null);
+  ASSERT_EQ(::pipe(ours), 0);
+
+  const auto listing = scratch("fds");
+  // ls reads the shell's table, which is what the child received.
+  EXPECT_EQ(*run_child("sh", {"-c", "ls /proc/$$/fd > \"$1\"", "sh", listing.string()}), 0);
+  std::set<int> seen;
+  std::istringstream lines(read_file(listing));
+  for (int descriptor; lines >> descriptor;) seen.insert(descriptor);
+  EXPECT_TRUE(seen.contains(inherited[0]) && seen.contains(inherited[1]));
+  EXPECT_TRUE(seen.contains(reused[1]));
+  EXPECT_FALSE(seen.contains(reused[0]));
+  EXPECT_FALSE(seen.contains(ours[0]) || seen.contains(ours[1]));
+  // Inherited descriptors are left exactly as they were.
+  EXPECT_EQ(::fcntl(inherited[0], F_GETFD) & FD_CLOEXEC, 0);
+  std::filesystem::remove(listing);
+  for (const int descriptor : {inherited[0], inherited[1], reused[0], reused[1], ours[0], ours[1]}) ::close(descriptor);
 }
 
 }  // namespace

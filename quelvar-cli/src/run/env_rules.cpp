@@ -86,12 +86,12 @@ bool is_protected_env_name(std::string_view name) {
 Result<void> add_env_var(InjectionMap& map, std::string_view name, std::string_view value) {
   // A NUL would silently cut the value short in the child's environment block.
   if (value.find('\0') != std::string_view::npos)
-    return CliError::security("Valor de variável '" + std::string(name) + "' contém byte NUL proibido");
+    return CliError::security("Valor de variável '" + clip_outside_text(name) + "' contém byte NUL proibido");
   std::string key = ascii_upper(trim_white_space(name));
   if (!is_valid_env_name(key))
-    return CliError::security("Nome de variável de ambiente inválido: '" + std::string(name) + "'");
+    return CliError::security("Nome de variável de ambiente inválido: '" + clip_outside_text(name) + "'");
   if (is_protected_env_name(key))
-    return CliError::security("Sobrescrita da variável protegida '" + key + "' foi bloqueada por segurança");
+    return CliError::security("Sobrescrita da variável protegida '" + clip_outside_text(key) + "' foi bloqueada por segurança");
   map.insert_or_assign(std::move(key), SecretString(value));
   return {};
 }

@@ -46,9 +46,17 @@ asio::awaitable<Result<int>> handle_run(const RunCommand& command, LoadedSession
   auto injected = build_child_environment(command.prefix, *selected);
   if (!injected) co_return std::move(injected).error();
 
-  // The injection map wipes its values when it goes, after the child has ended or
-  // failed to start.
-  co_return co_await run_child_process(command.program, command.program_args, *injected);
+  // Once the child has its copy, nothing secret is needed here any more: the records,
+  // the injection map (its values wipe themselves) and the session with the vault
+  // key, the token and the device seed are released while the child still runs.
+  // Should the start fail, they go when this returns.
+  const auto release_secrets = [&] {
+    { const auto gone = std::move(*selected); }
+    { const auto gone = std::move(*records); }
+    { const auto gone = std::move(*injected); }
+    { const auto gone = std::move(loaded); }
+  };
+  co_return co_await run_child_process(command.program, command.program_args, *injected, release_secrets);
 }
 
 }  // namespace quelvar

@@ -5,6 +5,7 @@
 #include "crypto/codec.h"
 #include "crypto/random.h"
 #include "crypto/secret_json_text.h"
+#include "vault/record_document.h"
 #include "core/white_space.h"
 
 namespace quelvar {
@@ -19,7 +20,10 @@ constexpr std::size_t kLongestPayload = INT_MAX;
 }  // namespace
 
 SecretString record_share_payload(const VaultRecord& record) {
-  return dump_json_secret(record.raw_json);
+  nlohmann::json document = record_document_json(record);
+  SecretString payload = dump_json_secret(document);
+  wipe_json(document);
+  return payload;
 }
 
 Result<SealedShare> seal_share_payload(std::span<const std::uint8_t> payload) {

@@ -44,7 +44,7 @@ std::string vault_items_path(std::optional<std::string_view> record_type_filter)
 
 asio::awaitable<Result<std::vector<VaultRecord>>> fetch_vault_records(
     ApiClient& client, const SessionData& session, const DeviceKey& device_key,
-    std::optional<std::string_view> record_type_filter) {
+    std::optional<std::string_view> record_type_filter, RecordContent content) {
   // The key is checked before anything is sent, so a damaged session fails even for
   // an empty vault. It lives in a wiping buffer until this call ends.
   auto vault_key = parse_vault_key(session.vault_key_hex.view());
@@ -53,7 +53,7 @@ asio::awaitable<Result<std::vector<VaultRecord>>> fetch_vault_records(
   const std::string path = vault_items_path(record_type_filter);
   auto items = co_await fetch_vault_items(client, path, session.access_token.view(), device_key);
   if (!items) co_return std::move(items).error();
-  co_return decrypt_vault_items(std::move(*items), *vault_key, session.account_id);
+  co_return decrypt_vault_items(items->items(), *vault_key, session.account_id, content);
 }
 
 }  // namespace quelvar

@@ -30,9 +30,8 @@ Result<int> print_field(const VaultRecord& record, const std::string& field) {
     return 0;
   }
   if (field == "json") {
-    std::string form = record_json_form(record);
-    auto written = write_stdout(form);
-    wipe_string(form);
+    const SecretString form = record_json_form(record);
+    auto written = write_stdout(form.view());
     if (!written) return std::move(written).error();
     return 0;
   }
@@ -44,14 +43,16 @@ Result<int> print_field(const VaultRecord& record, const std::string& field) {
 asio::awaitable<Result<int>> handle_get(const GetCommand& command, LoadedSession& loaded) {
   auto client = ApiClient::create(co_await asio::this_coro::executor, loaded.session.api_url);
   if (!client) co_return std::move(client).error();
-  auto records = co_await fetch_vault_records(*client, loaded.session, loaded.device_key, std::nullopt);
+  // Only the record JSON form shows the document; the text fields do without it.
+  const std::string field = ascii_lower(trim_white_space(command.field));
+  const RecordContent content = field == "json" ? RecordContent::Everything : RecordContent::Texts;
+  auto records = co_await fetch_vault_records(*client, loaded.session, loaded.device_key, std::nullopt, content);
   if (!records) co_return std::move(records).error();
 
   // The record is chosen before the field is judged: an unknown record with an
   // invalid field reports the record.
   auto record = select_record(*records, command.query);
   if (!record) co_return std::move(record).error();
-  const std::string field = ascii_lower(trim_white_space(command.field));
   co_return print_field(**record, field);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Test and benchmark support: seals a record document into a VaultItemDto the way a
+// Test and benchmark support: seals a record document into an item the way a
 // writing client does (fresh record key, fresh nonces, both layers bound to account,
 // id, version and canonical type). Header-only so it never enters the program.
 
@@ -24,7 +24,24 @@ struct ItemToSeal {
   std::size_t record_key_size = 32;
 };
 
-inline VaultItemDto seal_vault_item(ByteView vault_key, std::string_view account_id, const ItemToSeal& plain) {
+/// A sealed item that owns its texts; view() is the VaultItemDto the vault reads.
+struct SealedItem {
+  std::string id;
+  std::string record_type;
+  std::string encrypted_blob;
+  std::string nonce;
+  std::string auth_tag;
+  std::string wrapped_record_key;
+  std::string key_nonce;
+  std::string key_auth_tag;
+  std::int64_t version = 0;
+
+  VaultItemDto view() const {
+    return {id, record_type, encrypted_blob, nonce, auth_tag, wrapped_record_key, key_nonce, key_auth_tag, version};
+  }
+};
+
+inline SealedItem seal_vault_item(ByteView vault_key, std::string_view account_id, const ItemToSeal& plain) {
   const SecretBuffer record_key = random_secret(plain.record_key_size);
   Bytes key_nonce(kGcmNonceSize), nonce(kGcmNonceSize);
   fill_random(key_nonce);
@@ -39,7 +56,7 @@ inline VaultItemDto seal_vault_item(ByteView vault_key, std::string_view account
   const SecretBuffer record_layer_key = plain.record_key_size == 32 ? record_key.clone() : random_secret(32);
   const auto sealed = aes256gcm_seal(record_layer_key, nonce, as_bytes(record_ad), as_bytes(plain.document));
 
-  VaultItemDto item;
+  SealedItem item;
   item.id = plain.id;
   item.record_type = plain.record_type;
   item.version = plain.version;

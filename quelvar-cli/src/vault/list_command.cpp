@@ -13,7 +13,8 @@ asio::awaitable<Result<int>> handle_list(const ListCommand& command, LoadedSessi
   if (!client) co_return std::move(client).error();
   std::optional<std::string_view> filter;
   if (command.record_type) filter = *command.record_type;
-  auto records = co_await fetch_vault_records(*client, loaded.session, loaded.device_key, filter);
+  auto records =
+      co_await fetch_vault_records(*client, loaded.session, loaded.device_key, filter, RecordContent::Listing);
   if (!records) co_return std::move(records).error();
 
   // The whole listing is built before the first byte is written.

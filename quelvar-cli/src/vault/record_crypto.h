@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,10 +50,11 @@ Result<SecretBuffer> unwrap_record_key(const SecretBuffer& vault_key, const Vaul
 Result<VaultRecord> decrypt_vault_record(const SecretBuffer& record_key, const VaultItemDto& item,
                                          std::string_view account_id);
 
-/// Every item opened in order: all records, or the first item's error and nothing.
-/// Each record key is wiped as soon as its item is done, and each item is released
-/// once its record is made, so a large vault is not held twice.
-Result<std::vector<VaultRecord>> decrypt_vault_items(std::vector<VaultItemDto> items,
-                                                     const SecretBuffer& vault_key, std::string_view account_id);
+/// Every item opened in order, one after another: all records, or the first item's
+/// error and nothing. The record keys and plaintexts live in buffers reused from item
+/// to item and wiped before this returns.
+Result<std::vector<VaultRecord>> decrypt_vault_items(std::span<const VaultItemDto> items,
+                                                     const SecretBuffer& vault_key, std::string_view account_id,
+                                                     RecordContent content = RecordContent::Everything);
 
 }  // namespace quelvar

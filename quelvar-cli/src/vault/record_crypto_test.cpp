@@ -4,30 +4,39 @@
 
 #include <functional>
 
+#include "core/json_document.h"
 #include "crypto/random.h"
 #include "vault/item_sealing_fixture.h"
+#include "vault/record_document.h"
 
 namespace quelvar {
 namespace {
 
 using testing::ItemToSeal;
+using testing::SealedItem;
 using testing::seal_vault_item;
 using Json = nlohmann::json;
 
 constexpr std::string_view kAccount = "acc-0001";
+const std::string kNulTail("{\"title\":\"U\"}\0API_KEY=1", 23);
+
+// depth arrays around inner.
+std::string nested(std::size_t depth, const std::string& inner) {
+  return std::string(depth, '[') + inner + std::string(depth, ']');
+}
 
 class RecordCryptoTest : public ::testing::Test {
  protected:
   SecretBuffer vault_key = random_secret(32);
 
-  VaultItemDto seal(ItemToSeal plain, std::string_view account = kAccount) {
+  SealedItem seal(ItemToSeal plain, std::string_view account = kAccount) {
     return seal_vault_item(vault_key, account, plain);
   }
 
-  Result<VaultRecord> open(const VaultItemDto& item, std::string_view account = kAccount) {
-    auto record_key = unwrap_record_key(vault_key, item, account);
+  Result<VaultRecord> open(const SealedItem& item, std::string_view account = kAccount) {
+    auto record_key = unwrap_record_key(vault_key, item.view(), account);
     if (!record_key) return std::move(record_key).error();
-    return decrypt_vault_record(*record_key, item, account);
+    return decrypt_vault_record(*record_key, item.view(), account);
   }
 };
 
@@ -78,7 +87,7 @@ TEST(VaultKey, HexWithBlanksAndEitherCaseOrTheSessionMessages) {
 struct OpenCase {
   const char* name;
   ItemToSeal sealed;
-  std::function<void(VaultItemDto&)> change_item;  // applied after sealing
+  std::function<void(SealedItem&)> change_item;  // applied after sealing
   const char* open_account;
   std::function<void(const VaultRecord&)> check;
 };
@@ -94,7 +103,7 @@ TEST_F(RecordCryptoTest, OpensAndReadsDocuments) {
          EXPECT_EQ(r.url, "https://x");
          EXPECT_EQ(r.notes, "");
          EXPECT_EQ(r.version, 3);
-         EXPECT_EQ(r.raw_json["title"], "GitHub");
+         EXPECT_EQ(record_document_json(r)["title"], "GitHub");
        }},
       {"alias kept as received", {"id-2", "card", 1, R"({"title":"Visa"})"}, nullptr, "acc-0001",
        [](const VaultRecord& r) {
@@ -104,32 +113,32 @@ TEST_F(RecordCryptoTest, OpensAndReadsDocuments) {
       {"version 0 opens as 1 and is kept", {"id-3", "NOTE", 0, "{}"}, nullptr, "acc-0001",
        [](const VaultRecord& r) { EXPECT_EQ(r.version, 0); }},
       {"version -5 opens as 1 and is kept", {"id-4", "NOTE", -5, "{}"},
-       [](VaultItemDto& item) { item.version = -5; }, "acc-0001",
+       [](SealedItem& item) { item.version = -5; }, "acc-0001",
        [](const VaultRecord& r) { EXPECT_EQ(r.version, -5); }},
-      {"version 0 sealed as 1", {"id-5", "NOTE", 1, "{}"}, [](VaultItemDto& item) { item.version = 0; }, "acc-0001",
+      {"version 0 sealed as 1", {"id-5", "NOTE", 1, "{}"}, [](SealedItem& item) { item.version = 0; }, "acc-0001",
        [](const VaultRecord& r) { EXPECT_EQ(r.version, 0); }},
       {"id and account differ in case and blanks", {"item-7", "LOGIN", 1, R"({"password":"p"})"},
-       [](VaultItemDto& item) { item.id = " Item-7\t"; }, "  ACC-0001 ",
+       [](SealedItem& item) { item.id = " Item-7\t"; }, "  ACC-0001 ",
        [](const VaultRecord& r) {
          EXPECT_EQ(r.id, " Item-7\t");
          EXPECT_EQ(r.title, " Item-7\t");
          EXPECT_EQ(r.password, "p");
        }},
       {"base64 members with blanks around", {"id-6", "NOTE", 1, R"({"notes":"n"})"},
-       [](VaultItemDto& item) {
+       [](SealedItem& item) {
          item.encrypted_blob = " " + item.encrypted_blob + "\n";
          item.key_nonce = "\t" + item.key_nonce;
        },
        "acc-0001", [](const VaultRecord& r) { EXPECT_EQ(r.notes, "n"); }},
       {"JSON string document", {"id-8", "NOTE", 1, R"( "hello" )"}, nullptr, "acc-0001",
        [](const VaultRecord& r) {
-         EXPECT_EQ(r.raw_json, Json("hello"));
+         EXPECT_EQ(record_document_json(r), Json("hello"));
          EXPECT_EQ(r.title, "id-8");
          EXPECT_EQ(r.username + r.password + r.url + r.notes, "");
        }},
       {"not JSON, with an invalid byte", {"id-9", "NOTE", 1, "hello\xff"}, nullptr, "acc-0001",
        [](const VaultRecord& r) {
-         EXPECT_EQ(r.raw_json, (Json{{"notes", "hello\xef\xbf\xbd"}, {"title", "id-9"}}));
+         EXPECT_EQ(record_document_json(r), (Json{{"notes", "hello\xef\xbf\xbd"}, {"title", "id-9"}}));
          EXPECT_EQ(r.notes, "hello\xef\xbf\xbd");
          EXPECT_EQ(r.title, "id-9");
        }},
@@ -139,14 +148,14 @@ TEST_F(RecordCryptoTest, OpensAndReadsDocuments) {
          EXPECT_EQ(r.notes, R"({"title":"a"} x)");
        }},
       {"byte-order mark is not JSON", {"id-11", "NOTE", 1, "\xef\xbb\xbf{}"}, nullptr, "acc-0001",
-       [](const VaultRecord& r) { EXPECT_EQ(r.raw_json["notes"], "\xef\xbb\xbf{}"); }},
+       [](const VaultRecord& r) { EXPECT_EQ(record_document_json(r)["notes"], "\xef\xbb\xbf{}"); }},
       {"empty title, content, numeric url", {"id-12", "NOTE", 1, R"({"title":"","content":"x","url":7})"}, nullptr,
        "acc-0001",
        [](const VaultRecord& r) {
          EXPECT_EQ(r.title, "id-12");
          EXPECT_EQ(r.notes, "x");
          EXPECT_EQ(r.url, "");
-         EXPECT_EQ(r.raw_json["url"], 7);
+         EXPECT_EQ(record_document_json(r)["url"], 7);
        }},
       {"numeric title", {"id-13", "NOTE", 1, R"({"title":42,"password":true})"}, nullptr, "acc-0001",
        [](const VaultRecord& r) {
@@ -157,10 +166,48 @@ TEST_F(RecordCryptoTest, OpensAndReadsDocuments) {
        "acc-0001", [](const VaultRecord& r) { EXPECT_EQ(r.notes, ""); }},
       {"notes before content", {"id-15", "NOTE", 1, R"({"notes":"n","content":"c"})"}, nullptr, "acc-0001",
        [](const VaultRecord& r) { EXPECT_EQ(r.notes, "n"); }},
+      {"a NUL byte ends nothing: all of it kept as text", {"id-16", "NOTE", 1, kNulTail}, nullptr, "acc-0001",
+       [](const VaultRecord& r) {
+         EXPECT_EQ(r.title, "id-16");
+         EXPECT_EQ(r.notes, kNulTail);
+         EXPECT_EQ(record_document_json(r), (Json{{"notes", kNulTail}, {"title", "id-16"}}));
+       }},
+      {"nesting past the limit is kept as text", {"id-17", "NOTE", 1, std::string(300'000, '[')}, nullptr, "acc-0001",
+       [](const VaultRecord& r) {
+         EXPECT_EQ(r.title, "id-17");
+         EXPECT_EQ(r.notes.size(), 300'000u);
+         EXPECT_EQ(record_document_json(r)["title"], "id-17");
+       }},
+      {"nesting at the limit is JSON", {"id-18", "NOTE", 1, nested(kMaxJsonDepth - 1, R"({"title":"deep"})")}, nullptr,
+       "acc-0001",
+       [](const VaultRecord& r) {
+         EXPECT_TRUE(r.document_is_json);
+         EXPECT_TRUE(record_document_json(r).is_array());
+       }},
+      {"nesting one past the limit is not", {"id-19", "NOTE", 1, nested(kMaxJsonDepth + 1, "1")}, nullptr, "acc-0001",
+       [](const VaultRecord& r) {
+         EXPECT_FALSE(r.document_is_json);
+         EXPECT_EQ(r.notes, nested(kMaxJsonDepth + 1, "1"));
+       }},
+      {"integers beyond 64 bits are JSON",
+       {"id-20", "NOTE", 1, R"({"title":"Big","n":123456789012345678901234567890,"password":"p"})"}, nullptr,
+       "acc-0001",
+       [](const VaultRecord& r) {
+         EXPECT_TRUE(r.document_is_json);
+         EXPECT_EQ(r.title, "Big");
+         EXPECT_EQ(r.password, "p");
+       }},
+      {"a repeated member counts by its last value, as the document shows it",
+       {"id-21", "LOGIN", 1, R"({"title":"A","t\u0069tle":"B","password":"p","password":5})"}, nullptr, "acc-0001",
+       [](const VaultRecord& r) {
+         EXPECT_EQ(r.title, "B");
+         EXPECT_EQ(r.password, "");
+         EXPECT_EQ(record_document_json(r)["title"], "B");
+       }},
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.name);
-    VaultItemDto item = seal(c.sealed);
+    SealedItem item = seal(c.sealed);
     if (c.change_item) c.change_item(item);
     auto record = open(item, c.open_account);
     ASSERT_TRUE(record.ok()) << record.error().message();
@@ -171,7 +218,7 @@ TEST_F(RecordCryptoTest, OpensAndReadsDocuments) {
 struct RefusalCase {
   const char* name;
   ItemToSeal sealed;
-  std::function<void(VaultItemDto&)> change_item;
+  std::function<void(SealedItem&)> change_item;
   std::string expected;
 };
 
@@ -179,38 +226,38 @@ TEST_F(RecordCryptoTest, RefusesDamagedOrMovedItems) {
   const std::string aead = "Falha na cifragem ou autenticação AEAD AES-256-GCM";
   const ItemToSeal login{"Item-1", "LOGIN", 2, R"({"password":"p"})"};
   const RefusalCase cases[] = {
-      {"wrapped key not base64", login, [](VaultItemDto& i) { i.wrapped_record_key = "@@@@"; },
+      {"wrapped key not base64", login, [](SealedItem& i) { i.wrapped_record_key = "@@@@"; },
        "wrapped_record_key base64 inválido"},
-      {"key nonce not canonical", login, [](VaultItemDto& i) { i.key_nonce = "AAAAAAAAAAAAAAB="; },
+      {"key nonce not canonical", login, [](SealedItem& i) { i.key_nonce = "AAAAAAAAAAAAAAB="; },
        "key_nonce base64 inválido"},
-      {"key nonce of 11 bytes", login, [](VaultItemDto& i) { i.key_nonce = base64_encode(Bytes(11)); },
+      {"key nonce of 11 bytes", login, [](SealedItem& i) { i.key_nonce = base64_encode(Bytes(11)); },
        "Nonce AES-GCM inválido: esperado 12 bytes, obteve 11"},
-      {"key tag unpadded", login, [](VaultItemDto& i) { i.key_auth_tag.pop_back(); }, "key_auth_tag base64 inválido"},
-      {"key tag of 15 bytes", login, [](VaultItemDto& i) { i.key_auth_tag = base64_encode(Bytes(15)); },
+      {"key tag unpadded", login, [](SealedItem& i) { i.key_auth_tag.pop_back(); }, "key_auth_tag base64 inválido"},
+      {"key tag of 15 bytes", login, [](SealedItem& i) { i.key_auth_tag = base64_encode(Bytes(15)); },
        "Auth tag AES-GCM inválido: esperado 16 bytes, obteve 15"},
-      {"blob not base64", login, [](VaultItemDto& i) { i.encrypted_blob = "a b="; }, "encrypted_blob base64 inválido"},
-      {"nonce not base64", login, [](VaultItemDto& i) { i.nonce = "====" ; }, "nonce base64 inválido"},
-      {"nonce of 13 bytes", login, [](VaultItemDto& i) { i.nonce = base64_encode(Bytes(13)); },
+      {"blob not base64", login, [](SealedItem& i) { i.encrypted_blob = "a b="; }, "encrypted_blob base64 inválido"},
+      {"nonce not base64", login, [](SealedItem& i) { i.nonce = "====" ; }, "nonce base64 inválido"},
+      {"nonce of 13 bytes", login, [](SealedItem& i) { i.nonce = base64_encode(Bytes(13)); },
        "Nonce AES-GCM inválido: esperado 12 bytes, obteve 13"},
-      {"tag not base64", login, [](VaultItemDto& i) { i.auth_tag = "-_-_"; }, "auth_tag base64 inválido"},
-      {"empty tag", login, [](VaultItemDto& i) { i.auth_tag = ""; },
+      {"tag not base64", login, [](SealedItem& i) { i.auth_tag = "-_-_"; }, "auth_tag base64 inválido"},
+      {"empty tag", login, [](SealedItem& i) { i.auth_tag = ""; },
        "Auth tag AES-GCM inválido: esperado 16 bytes, obteve 0"},
-      {"id moved", login, [](VaultItemDto& i) { i.id = "Item-2"; }, "unwrap_record_key 'Item-2': " + aead},
+      {"id moved", login, [](SealedItem& i) { i.id = "Item-2"; }, "unwrap_record_key 'Item-2': " + aead},
       {"record key of 31 bytes", {"Item-1", "LOGIN", 2, "{}", 31}, nullptr,
        "unwrap_record_key 'Item-1': Dados de entrada ou parâmetros inválidos: Tamanho de chave de registro inválido"},
       {"unknown record type", {"Item-1", "WIFI", 2, "{}"}, nullptr,
        "record_type inválido: Dados de entrada ou parâmetros inválidos: Tipo de registro de cofre desconhecido"},
-      {"blank record type", login, [](VaultItemDto& i) { i.record_type = "  "; },
+      {"blank record type", login, [](SealedItem& i) { i.record_type = "  "; },
        "record_type inválido: Dados de entrada ou parâmetros inválidos: Tipo de registro de cofre desconhecido"},
-      {"type relabelled", login, [](VaultItemDto& i) { i.record_type = "NOTE"; },
+      {"type relabelled", login, [](SealedItem& i) { i.record_type = "NOTE"; },
        "decrypt_vault_record 'Item-1': " + aead},
-      {"version changed", login, [](VaultItemDto& i) { i.version = 3; }, "decrypt_vault_record 'Item-1': " + aead},
-      {"ciphertext flipped", login, [](VaultItemDto& i) { i.encrypted_blob[0] = i.encrypted_blob[0] == 'A' ? 'B' : 'A'; },
+      {"version changed", login, [](SealedItem& i) { i.version = 3; }, "decrypt_vault_record 'Item-1': " + aead},
+      {"ciphertext flipped", login, [](SealedItem& i) { i.encrypted_blob[0] = i.encrypted_blob[0] == 'A' ? 'B' : 'A'; },
        "decrypt_vault_record 'Item-1': " + aead},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
-    VaultItemDto item = seal(c.sealed);
+    SealedItem item = seal(c.sealed);
     if (c.change_item) c.change_item(item);
     auto record = open(item);
     ASSERT_FALSE(record.ok());
@@ -220,27 +267,47 @@ TEST_F(RecordCryptoTest, RefusesDamagedOrMovedItems) {
 }
 
 TEST_F(RecordCryptoTest, AnotherAccountCannotOpenTheKey) {
-  const VaultItemDto item = seal({"x", "NOTE", 1, "{}"});
+  const SealedItem item = seal({"x", "NOTE", 1, "{}"});
   auto record = open(item, "acc-0002");
   ASSERT_FALSE(record.ok());
   EXPECT_EQ(record.error().message(), "unwrap_record_key 'x': Falha na cifragem ou autenticação AEAD AES-256-GCM");
 }
 
 TEST_F(RecordCryptoTest, ItemsOpenInOrderOrNotAtAll) {
-  std::vector<VaultItemDto> items;
+  std::vector<SealedItem> sealed;
   for (int i = 0; i < 5; ++i)
-    items.push_back(seal({"id-" + std::to_string(i), "NOTE", 1, R"({"title":"t)" + std::to_string(i) + R"("})"}));
-  auto records = decrypt_vault_items(items, vault_key, kAccount);
+    sealed.push_back(seal({"id-" + std::to_string(i), "NOTE", 1, R"({"title":"t)" + std::to_string(i) + R"("})"}));
+  const auto views = [&sealed] {
+    std::vector<VaultItemDto> items;
+    for (const SealedItem& item : sealed) items.push_back(item.view());
+    return items;
+  };
+  auto records = decrypt_vault_items(views(), vault_key, kAccount);
   ASSERT_TRUE(records.ok());
   ASSERT_EQ(records->size(), 5u);
   for (int i = 0; i < 5; ++i) EXPECT_EQ((*records)[i].title, "t" + std::to_string(i));
 
-  items[3].auth_tag = base64_encode(Bytes(16));
-  auto refused = decrypt_vault_items(items, vault_key, kAccount);
+  sealed[3].auth_tag = base64_encode(Bytes(16));
+  auto refused = decrypt_vault_items(views(), vault_key, kAccount);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message(), "decrypt_vault_record 'id-3': Falha na cifragem ou autenticação AEAD AES-256-GCM");
 
   EXPECT_TRUE(decrypt_vault_items({}, vault_key, kAccount)->empty());
+}
+
+TEST_F(RecordCryptoTest, AListingKeepsNoSecret) {
+  const SealedItem item = seal({"id-1", "LOGIN", 1, R"({"title":"T","username":"u","password":"p","url":"w","notes":"n"})"});
+  const VaultItemDto view = item.view();
+  auto records = decrypt_vault_items({&view, 1}, vault_key, kAccount, RecordContent::Listing);
+  ASSERT_TRUE(records.ok());
+  const VaultRecord& r = (*records)[0];
+  EXPECT_EQ(r.title + r.username + r.url, "Tuw");
+  EXPECT_EQ(r.password + r.notes + std::string(r.document.view()), "");
+
+  auto texts = decrypt_vault_items({&view, 1}, vault_key, kAccount, RecordContent::Texts);
+  ASSERT_TRUE(texts.ok());
+  EXPECT_EQ((*texts)[0].password + (*texts)[0].notes, "pn");
+  EXPECT_TRUE((*texts)[0].document.empty());
 }
 
 }  // namespace

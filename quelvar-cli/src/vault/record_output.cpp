@@ -4,6 +4,8 @@
 
 #include "core/text.h"
 #include "crypto/secret_buffer.h"
+#include "crypto/secret_json_text.h"
+#include "vault/record_document.h"
 
 namespace quelvar {
 namespace {
@@ -26,8 +28,13 @@ void append_json_string(std::string& out, const std::string& text) {
     return;
   }
   out += '"';
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
+  // Runs of bytes that need no escape are copied whole.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, run, i - run);
+    run = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -37,15 +44,12 @@ void append_json_string(std::string& out, const std::string& text) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0x0f];
-        } else {
-          out += ch;
-        }
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0x0f];
     }
   }
+  out.append(text, run, text.size() - run);
   out += '"';
 }
 
@@ -112,8 +116,10 @@ std::string listing_json(const std::vector<VaultRecord>& records) {
   return out;
 }
 
-std::string record_json_form(const VaultRecord& record) {
-  std::string document = dumped(record.raw_json, kIndent);
+SecretString record_json_form(const VaultRecord& record) {
+  nlohmann::json tree = record_document_json(record);
+  const SecretString document = dump_json_secret(tree, kIndent);
+  wipe_json(tree);
   // Reserved once for the worst case (every byte escaped as \u00XX, every document
   // line indented), so no partial copy of the secrets is left behind by a regrowth.
   std::size_t room = 256 + document.size() * (1 + kIndent);
@@ -135,13 +141,12 @@ std::string record_json_form(const VaultRecord& record) {
   out += "  \"raw_json\": ";
   // The document is nested one level deeper: every line after its first gets the
   // extra indentation. A line feed never occurs inside a JSON string literal.
-  for (const char c : document) {
+  for (const char c : document.view()) {
     out += c;
     if (c == '\n') out.append(kIndent, ' ');
   }
-  wipe_string(document);
   out += "\n}\n";
-  return out;
+  return SecretString(std::move(out));
 }
 
 }  // namespace quelvar

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/secret_buffer.h"
 #include "vault/vault_record.h"
 
 namespace quelvar {
@@ -17,7 +18,8 @@ std::string listing_text(const std::vector<VaultRecord>& records);
 /// pretty-printed with a final line feed ("[]\n" for an empty vault).
 std::string listing_json(const std::vector<VaultRecord>& records);
 /// The record's nine fields in declaration order, the document nested as raw_json,
-/// pretty-printed with a final line feed. The text holds the password: wipe it.
-std::string record_json_form(const VaultRecord& record);
+/// pretty-printed with a final line feed. The text holds the password, so it is
+/// written into a wiping string, never through a growing plain one.
+SecretString record_json_form(const VaultRecord& record);
 
 }  // namespace quelvar

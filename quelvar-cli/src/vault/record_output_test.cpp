@@ -63,8 +63,9 @@ TEST(VaultListing, RecordJsonFormKeepsFieldOrderAndNestsTheDocument) {
   auto records = two_records();
   VaultRecord& r = records[0];
   r.notes = "line1\nline2";
-  r.raw_json = nlohmann::json::parse(R"({"zeta":[1,{}],"alpha":{"b":[],"a":"é"}})");
-  EXPECT_EQ(record_json_form(r),
+  r.document = SecretString(std::string_view(R"({"zeta":[1,{}],"alpha":{"b":[],"a":"é"}})"));
+  r.document_is_json = true;
+  EXPECT_EQ(record_json_form(r).view(),
             "{\n"
             "  \"id\": \"id-1\",\n"
             "  \"record_type\": \"login\",\n"
@@ -85,8 +86,13 @@ TEST(VaultListing, RecordJsonFormKeepsFieldOrderAndNestsTheDocument) {
             "    ]\n"
             "  }\n"
             "}\n");
-  r.raw_json = "text";
-  EXPECT_TRUE(record_json_form(r).ends_with("  \"raw_json\": \"text\"\n}\n"));
+  r.document = SecretString(std::string_view(R"( "text" )"));
+  EXPECT_TRUE(record_json_form(r).view().ends_with("  \"raw_json\": \"text\"\n}\n"));
+  // Bytes that are not JSON stand in as the substitute object.
+  r.document = SecretString(std::string_view("a\xff"));
+  r.document_is_json = false;
+  EXPECT_TRUE(record_json_form(r).view().ends_with(
+      "  \"raw_json\": {\n    \"notes\": \"a\xef\xbf\xbd\",\n    \"title\": \"id-1\"\n  }\n}\n"));
 }
 
 TEST(VaultItemsPath, FilterTrimmedUpperCasedAndKeptFromBreakingTheQuery) {

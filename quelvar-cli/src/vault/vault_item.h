@@ -5,6 +5,8 @@
 // exactly nine values in the same order. Byte strings are base64 text, decoded later.
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,27 +15,50 @@
 
 namespace quelvar {
 
+/// The texts are views: into the VaultItems that read them, or into strings the
+/// maker of the item keeps alive.
 struct VaultItemDto {
-  std::string id;
-  std::string record_type;
-  std::string encrypted_blob;
-  std::string nonce;
-  std::string auth_tag;
-  std::string wrapped_record_key;
-  std::string key_nonce;
-  std::string key_auth_tag;
+  std::string_view id;
+  std::string_view record_type;
+  std::string_view encrypted_blob;
+  std::string_view nonce;
+  std::string_view auth_tag;
+  std::string_view wrapped_record_key;
+  std::string_view key_nonce;
+  std::string_view key_auth_tag;
   std::int64_t version = 0;
 };
 
-/// Reads the whole items answer. A body that is not one JSON document is a Network
-/// error carrying the parser's text (callers substitute the transport's own wording);
-/// a document of the wrong shape is an Api error such as "missing field `nonce`",
-/// "duplicate field `id`" or "invalid type: floating point `3.0`, expected i64".
-/// Syntax is judged over the whole body before shape.
-Result<std::vector<VaultItemDto>> decode_vault_items(std::string_view body);
+/// The items of one answer, in answer order. Their texts are views into the answer,
+/// which this object owns (with the few texts that had to be unescaped).
+class VaultItems {
+ public:
+  VaultItems();
+  VaultItems(VaultItems&&) noexcept;
+  VaultItems& operator=(VaultItems&&) noexcept;
+  ~VaultItems();
 
-/// The same through the general JSON reader alone, which explains every error;
-/// decode_vault_items tries a quicker reader first for the usual answer.
-Result<std::vector<VaultItemDto>> decode_vault_items_with_json_reader(std::string_view body);
+  std::span<const VaultItemDto> items() const { return items_; }
+
+ private:
+  struct Storage;
+  std::unique_ptr<Storage> storage_;
+  std::vector<VaultItemDto> items_;
+  friend class VaultItemsReading;
+};
+
+/// Reads the whole items answer. A body that is not one JSON document (a NUL byte, a
+/// byte-order mark, nesting deeper than kMaxJsonDepth and integers beyond 64 bits
+/// included) is a Network error carrying the parser's text (callers substitute the
+/// transport's own wording); a document of the wrong shape is an Api error such as
+/// "missing field `nonce`", "duplicate field `id`" or "invalid type: floating point
+/// `3.0`, expected i64", for the first problem in reading order. Syntax is judged over
+/// the whole body before shape.
+Result<VaultItems> read_vault_items(std::string_view body);
+
+/// The same without a copy of the body: the reader needs a few readable bytes past
+/// the end, which it makes room for in body's own capacity. On success the items take
+/// the body over (body is left empty); on failure body is left as it was.
+Result<VaultItems> read_vault_items_in_place(std::string& body);
 
 }  // namespace quelvar

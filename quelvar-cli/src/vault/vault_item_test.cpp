@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json_document.h"
+
 namespace quelvar {
 namespace {
 
@@ -14,10 +16,10 @@ std::string item_object(const std::string& version = "1", const std::string& ext
 
 TEST(VaultItemReader, ReadsObjectsAndNineElementArrays) {
   const std::string body = "[" + item_object("7") + R"(, ["i2","note","b","n","t","w","kn","kt",-3]])";
-  auto items = decode_vault_items(body);
+  auto items = read_vault_items(body);
   ASSERT_TRUE(items.ok()) << items.error().message();
-  ASSERT_EQ(items->size(), 2u);
-  const VaultItemDto& first = (*items)[0];
+  ASSERT_EQ(items->items().size(), 2u);
+  const VaultItemDto& first = items->items()[0];
   EXPECT_EQ(first.id, "i1");
   EXPECT_EQ(first.record_type, "LOGIN");
   EXPECT_EQ(first.encrypted_blob, "YQ==");
@@ -27,7 +29,7 @@ TEST(VaultItemReader, ReadsObjectsAndNineElementArrays) {
   EXPECT_EQ(first.key_nonce, "a24=");
   EXPECT_EQ(first.key_auth_tag, "a3Q=");
   EXPECT_EQ(first.version, 7);
-  const VaultItemDto& second = (*items)[1];
+  const VaultItemDto& second = items->items()[1];
   EXPECT_EQ(second.id, "i2");
   EXPECT_EQ(second.record_type, "note");
   EXPECT_EQ(second.key_auth_tag, "kt");
@@ -37,20 +39,20 @@ TEST(VaultItemReader, ReadsObjectsAndNineElementArrays) {
 TEST(VaultItemReader, IgnoresUnknownMembersWhateverTheirValue) {
   const std::string body =
       "[" + item_object("1", R"(,"extra":{"id":[1,{"version":2.5}],"x":null},"more":[[]],"flag":true,"n":1.5)") + "]";
-  auto items = decode_vault_items(body);
+  auto items = read_vault_items(body);
   ASSERT_TRUE(items.ok()) << items.error().message();
-  ASSERT_EQ(items->size(), 1u);
-  EXPECT_EQ((*items)[0].version, 1);
-  EXPECT_TRUE(decode_vault_items(" [ ] ")->empty());
+  ASSERT_EQ(items->items().size(), 1u);
+  EXPECT_EQ(items->items()[0].version, 1);
+  EXPECT_TRUE(read_vault_items(" [ ] ")->items().empty());
 }
 
 TEST(VaultItemReader, VersionIsASigned64BitInteger) {
   const std::pair<std::string, std::int64_t> accepted[] = {
       {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN}, {"0", 0}, {"-0", 0}};
   for (const auto& [text, value] : accepted) {
-    auto items = decode_vault_items("[" + item_object(text) + "]");
+    auto items = read_vault_items("[" + item_object(text) + "]");
     ASSERT_TRUE(items.ok()) << text << ": " << items.error().message();
-    EXPECT_EQ((*items)[0].version, value);
+    EXPECT_EQ(items->items()[0].version, value);
   }
 }
 
@@ -83,7 +85,7 @@ TEST(VaultItemReader, RefusesMalformedAnswersWithTheReadersText) {
       {"[" + item_object("1") + R"(,{"id":1},{"id":"a","id":"b"}])", "invalid type: integer `1`, expected a string"},
   };
   for (const auto& [body, message] : cases) {
-    auto items = decode_vault_items(body);
+    auto items = read_vault_items(body);
     ASSERT_FALSE(items.ok()) << body;
     EXPECT_EQ(items.error().category(), ErrorCategory::Api) << body;
     EXPECT_EQ(items.error().message(), message) << body;
@@ -91,11 +93,42 @@ TEST(VaultItemReader, RefusesMalformedAnswersWithTheReadersText) {
 }
 
 TEST(VaultItemReader, ABodyThatIsNotJsonIsATransportFailureEvenAfterAShapeError) {
-  for (const std::string body : {"", "[", R"([{"id":1}] x)", R"([{"id":"a","id":"b"},)", "[\"\xff\"]"}) {
-    auto items = decode_vault_items(body);
-    ASSERT_FALSE(items.ok()) << body;
-    EXPECT_EQ(items.error().category(), ErrorCategory::Network) << body;
+  const std::string nested_past_limit = std::string(kMaxJsonDepth, '[') + "[]" + std::string(kMaxJsonDepth, ']');
+  const std::string cases[] = {
+      "", "[", R"([{"id":1}] x)", R"([{"id":"a","id":"b"},)", "[\"\xff\"]",
+      // Every reader of outside JSON refuses these bytes; none stops at a NUL.
+      std::string("[]\0", 3), std::string("[\0]", 3), std::string("[{\"id\":1}]\0[", 12), "\xef\xbb\xbf[]",
+      nested_past_limit, std::string(300'000, '['),
+      "[1,]", "[1 2]", "[,1]", "[1]]", "[1] [2]", "[x]", "[tru]", "[nul]", "[1x]", "[01]", "[-]", "[\"\\x\"]",
+      "[\"a\x01\"]", R"([{"a" 1}])", R"([{"a":1,}])", R"([{"a":1 "b":2}])", R"([{1:2}])", R"([{"a":}])",
+      "[" + item_object("1", R"(,"x":[1,,2])") + "]", "[" + item_object("1", R"(,"x":{"y":tru})") + "]",
+      R"({"a":[1,]})", "1 2", "\"a\" x",
+      // Integers beyond 64 bits do not fit the reader's numbers, wherever they stand.
+      "[" + item_object("1", R"(,"extra":123456789012345678901234567890)") + "]"};
+  for (const std::string& body : cases) {
+    auto items = read_vault_items(body);
+    ASSERT_FALSE(items.ok()) << body.substr(0, 40);
+    EXPECT_EQ(items.error().category(), ErrorCategory::Network) << body.substr(0, 40);
   }
+  EXPECT_EQ(read_vault_items(std::string("[]\0", 3)).error().message(), "NUL byte in JSON text");
+  EXPECT_EQ(read_vault_items("\xef\xbb\xbf[]").error().message(), "a byte-order mark is not JSON");
+  // At the limit the answer is read (and then refused for its shape).
+  const std::string nested_at_limit = std::string(kMaxJsonDepth - 1, '[') + "[]" + std::string(kMaxJsonDepth - 1, ']');
+  EXPECT_EQ(read_vault_items(nested_at_limit).error().message(),
+            "invalid type: sequence, expected a string");
+}
+
+TEST(VaultItemReader, InPlaceReadingTakesTheBodyOverOnlyWhenItReads) {
+  std::string body = "[" + item_object("2") + "]";
+  auto items = read_vault_items_in_place(body);
+  ASSERT_TRUE(items.ok()) << items.error().message();
+  EXPECT_TRUE(body.empty());
+  EXPECT_EQ(items->items()[0].nonce, "bm9uY2U=");
+
+  std::string refused = "[" + item_object("2.5") + "]";
+  const std::string before = refused;
+  EXPECT_FALSE(read_vault_items_in_place(refused).ok());
+  EXPECT_EQ(refused, before);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // from the raw answer body into VaultItemDto values.
 
 #include <string_view>
-#include <vector>
 
 #include <asio/awaitable.hpp>
 
@@ -16,8 +15,7 @@ namespace quelvar {
 
 /// Transport and service refusals come back as the transport reports them; a body
 /// that is JSON of the wrong shape is an Api error with the reader's text.
-asio::awaitable<Result<std::vector<VaultItemDto>>> fetch_vault_items(ApiClient& client, std::string_view path,
-                                                                     std::string_view access_token,
-                                                                     const DeviceKey& device_key);
+asio::awaitable<Result<VaultItems>> fetch_vault_items(ApiClient& client, std::string_view path,
+                                                    std::string_view access_token, const DeviceKey& device_key);
 
 }  // namespace quelvar

@@ -1,24 +1,26 @@
 #include "vault/vault_record.h"
 
-#include "crypto/secret_buffer.h"
+#include <vector>
 
 namespace quelvar {
 
 void wipe_json(nlohmann::json& value) {
-  if (value.is_string()) {
-    wipe_string(value.get_ref<std::string&>());
-  } else if (value.is_object()) {
-    // Member names are const inside the object; the values are what hold secrets.
-    for (auto& member : value) wipe_json(member);
-  } else if (value.is_array()) {
-    for (auto& element : value) wipe_json(element);
+  std::vector<nlohmann::json*> pending{&value};
+  while (!pending.empty()) {
+    nlohmann::json* next = pending.back();
+    pending.pop_back();
+    if (next->is_string()) {
+      wipe_string(next->get_ref<std::string&>());
+    } else if (next->is_structured()) {
+      // Member names are const inside the object; the values are what hold secrets.
+      for (auto& inner : *next) pending.push_back(&inner);
+    }
   }
-  value = nullptr;
+  value = nullptr;  // the library frees nested values without recursing
 }
 
 VaultRecord::~VaultRecord() {
   for (std::string* text : {&id, &record_type, &title, &username, &password, &url, &notes}) wipe_string(*text);
-  wipe_json(raw_json);
 }
 
 }  // namespace quelvar
