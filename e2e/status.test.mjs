@@ -183,6 +183,33 @@ describe('quelvar status', () => {
     });
   }
 
+  // Anything but exactly one JSON document of bounded depth is refused like any
+  // answer that is not JSON: never cut at a NUL, never skipped past a byte-order mark,
+  // never walked deep enough to exhaust the stack.
+  for (const [name, body, reason] of [
+    ['a tail hidden behind a NUL byte', '{"a":1}\u0000{"b":2}', 'NUL byte in JSON text'],
+    ['a byte-order mark', '\ufeff{"a":1}', 'a byte-order mark is not JSON'],
+    ['300000 nested arrays', '['.repeat(300_000) + ']'.repeat(300_000), 'JSON nested deeper than 128 levels'],
+  ]) {
+    test(`an account answer with ${name} is a network error`, async () => {
+      await service.reset();
+      await service.addFault({ path: '/v1/account/me', status: 200, body, content_type: 'application/json' });
+      const session = await sessionFor(service);
+      assertFailed(await session.run(['status']), `${NETWORK_ERROR}error decoding response body: ${reason}\n`);
+      assert.equal((await service.log()).length, 1, 'the subscription is not asked for');
+    });
+  }
+
+  test('an error body with a tail behind a NUL byte is quoted whole', async () => {
+    await service.reset();
+    await service.addFault({ path: '/v1/account/me', status: 401, body: '{"detail":"x"}\u0000junk' });
+    const session = await sessionFor(service);
+    const result = await session.run(['status']);
+    assert.equal(result.status, 1);
+    assert.ok(result.stderr.startsWith(`${API_ERROR}/v1/account/me (HTTP 401): {"detail":"x"}`), result.stderr);
+    assert.ok(result.stderr.endsWith('junk\n'), result.stderr);
+  });
+
   test('a port with nothing listening is a network error', async () => {
     const probe = createServer();
     await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));

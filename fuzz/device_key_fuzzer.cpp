@@ -7,7 +7,7 @@
 using namespace quelvar;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto key = parse_device_key_text(fuzz::as_text(data, size));
+  const auto key = read_device_key_text(fuzz::as_text(data, size));
   if (!key) {
     const ErrorCategory category = key.error().category();
     fuzz::check(category == ErrorCategory::Config || category == ErrorCategory::Io, "a device key error of another kind");

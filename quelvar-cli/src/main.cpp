@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,8 +32,7 @@ int main(int argc, char** argv) {
   quelvar::note_inherited_descriptors();
   std::vector<std::string> arguments(argv + 1, argv + argc);
 
-  std::string runtime_error;
-  const auto status = quelvar::run_on_runtime(
+  auto status = quelvar::run_on_runtime(
       [&arguments]() -> asio::awaitable<int> {
         auto command = quelvar::parse_command_line(arguments);
         if (!command) {
@@ -47,10 +45,9 @@ int main(int argc, char** argv) {
           co_return 1;
         }
         co_return clamp_status(*outcome);
-      },
-      runtime_error);
+      });
   if (!status) {
-    std::fprintf(stderr, "Failed building the Runtime: %s\n", runtime_error.c_str());
+    write_error_line(status.error());
     return 1;
   }
   return *status;

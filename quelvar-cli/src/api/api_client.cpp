@@ -3,6 +3,7 @@
 #include "api/api_url.h"
 #include "api/dpop_proof.h"
 #include "api/http_transport.h"
+#include "core/json_document.h"
 #include "core/text.h"
 #include "crypto/secret_buffer.h"
 
@@ -11,39 +12,8 @@ namespace {
 
 using nlohmann::json;
 
-// Accepts any document and keeps the parser's explanation of the first error, so
-// an undecodable body can be reported without exceptions.
-class ParseErrorCapture final : public nlohmann::json_sax<json> {
- public:
-  std::string message;
-
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return true; }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return true; }
-  bool start_array(std::size_t) override { return true; }
-  bool end_array() override { return true; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
-    message = error.what();
-    // Drop the library's "[json.exception.parse_error.101] " tag.
-    if (message.starts_with('[')) {
-      if (const auto end = message.find("] "); end != std::string::npos) message.erase(0, end + 2);
-    }
-    return false;
-  }
-};
-
-std::string decode_error_text(const std::string& body) {
-  ParseErrorCapture capture;
-  json::sax_parse(body, &capture);
-  return "error decoding response body: " +
-         (capture.message.empty() ? std::string("invalid JSON") : clip_outside_text(capture.message));
+CliError undecodable_body(const JsonReadError& error) {
+  return CliError::network("error decoding response body: " + error.reason);
 }
 
 }  // namespace
@@ -112,16 +82,21 @@ std::string compact_json_text(const json& body) { return body.dump(-1, ' ', fals
 
 Result<json> read_json_response(const HttpResponse& response) {
   if (response.body_error) return CliError::network(*response.body_error);
-  json value = json::parse(response.body, nullptr, false);
-  if (value.is_discarded()) return CliError::network(decode_error_text(response.body));
+  return read_json_body(response.body);
+}
+
+Result<json> read_json_body(std::string_view body, std::span<const std::string_view> unique_members) {
+  json value;
+  JsonReadError error;
+  if (!read_json_document(body, value, unique_members, &error)) return undecodable_body(error);
   return value;
 }
 
 CliError api_error_from_response(std::string_view label, const HttpResponse& response) {
   const std::string text = response.body_error ? std::string() : utf8_lossy(response.body);
   std::string explanation = text;
-  const json parsed = json::parse(text, nullptr, false);
-  if (parsed.is_object()) {
+  json parsed;
+  if (read_json_document(text, parsed) && parsed.is_object()) {
     if (const auto detail = parsed.find("detail"); detail != parsed.end() && detail->is_string())
       explanation = detail->get<std::string>();
   }

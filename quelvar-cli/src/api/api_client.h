@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -98,6 +99,10 @@ std::string compact_json_text(const nlohmann::json& body);
 /// Parses a 2xx body as one JSON value; an empty, unreadable or non-JSON body is a
 /// Network error. The status is not looked at.
 Result<nlohmann::json> read_json_response(const HttpResponse& response);
+/// The body's bytes as one JSON document (core/json_document.h: every byte, no
+/// byte-order mark, bounded nesting), or the Network error "error decoding response
+/// body: …". A top-level member named in unique_members may appear only once.
+Result<nlohmann::json> read_json_body(std::string_view body, std::span<const std::string_view> unique_members = {});
 /// "{label} (HTTP {status}): {detail or body}" as an Api error.
 CliError api_error_from_response(std::string_view label, const HttpResponse& response);
 

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -11,19 +10,6 @@
 
 namespace quelvar {
 namespace {
-
-// Appends without ever leaving an unwiped copy behind: when the text must grow, it
-// moves into a larger buffer and the old one is wiped by SecretString.
-void append_secret(SecretString& text, std::string_view more) {
-  std::string& current = text.mutable_str();
-  if (current.size() + more.size() > current.capacity()) {
-    SecretString larger;
-    larger.mutable_str().reserve(std::max(2 * current.capacity(), current.size() + more.size()));
-    larger.mutable_str().append(current);
-    text = std::move(larger);
-  }
-  text.mutable_str().append(more);
-}
 
 // Reads standard input until the end, or until a line feed when stop_at_line_feed.
 // Byte by byte for a line, so nothing after the line is consumed.
@@ -37,7 +23,7 @@ Result<SecretString> read_stdin(bool stop_at_line_feed) {
       return CliError::io_errno(errno);
     }
     if (n == 0) return text;
-    append_secret(text, std::string_view(reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(n)));
+    text.append(std::string_view(reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(n)));
     if (stop_at_line_feed && chunk[0] == '\n') return text;
   }
 }
@@ -60,9 +46,10 @@ Result<SecretString> password_from_stdin(const CredentialConsole& console) {
   auto input = console.read_all_stdin();
   if (!input) return std::move(input).error();
   if (!is_valid_utf8(input->view())) return CliError::io_invalid_utf8();
-  std::string& text = input->mutable_str();
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  if (text.empty()) return CliError::config("Senha vazia recebida via stdin");
+  std::string_view text = input->view();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  input->truncate(text.size());
+  if (input->empty()) return CliError::config("Senha vazia recebida via stdin");
   return std::move(*input);
 }
 

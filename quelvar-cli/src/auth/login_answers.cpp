@@ -1,5 +1,8 @@
 #include "auth/login_answers.h"
 
+#include <array>
+
+#include "api/api_client.h"
 #include "core/text.h"
 
 namespace quelvar {
@@ -8,6 +11,12 @@ namespace {
 using nlohmann::json;
 
 constexpr std::chrono::seconds kLongestApprovalWait{300};
+
+// Every member read from any login answer.
+constexpr std::array<std::string_view, 12> kReadMembers = {
+    "login_session_id", "credential_response", "device_approval_required", "approval_id", "approval_token",
+    "verification_code", "expires_in", "mfa_required", "mfa_challenge_id", "account_id", "access_token",
+    "user_encrypted_vault_key"};
 
 // The member when the answer is an object that has it.
 const json* member(const json& answer, const char* name) {
@@ -58,6 +67,13 @@ Result<void> require_object(const json& answer, const char* type_name) {
 }
 
 }  // namespace
+
+Result<json> read_login_answer(const HttpResponse& response) {
+  if (response.body_error) return CliError::network(*response.body_error);
+  return read_login_answer_body(response.body);
+}
+
+Result<json> read_login_answer_body(std::string_view body) { return read_json_body(body, kReadMembers); }
 
 Result<LoginStartAnswer> decode_login_start_answer(const json& answer) {
   if (auto object = require_object(answer, "LoginStartResponseDto"); !object) return std::move(object).error();

@@ -11,10 +11,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/http_message.h"
 #include "core/result.h"
 #include "crypto/secret_buffer.h"
 
 namespace quelvar {
+
+/// A 2xx login answer (start, finish, approval, second factor, envelope) as JSON: the
+/// document rules of read_json_response, and no member this file reads named twice
+/// (Network error "error decoding response body: duplicate field `x`"): the service
+/// must not leave open which of two tokens or identifiers it meant.
+Result<nlohmann::json> read_login_answer(const HttpResponse& response);
+/// The same for the body's bytes alone.
+Result<nlohmann::json> read_login_answer_body(std::string_view body);
 
 struct LoginStartAnswer {
   std::string login_session_id;

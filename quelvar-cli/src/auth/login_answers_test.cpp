@@ -121,5 +121,32 @@ TEST(LoginAnswers, StartAndRecoveryAnswersDecodeOrAreNetworkErrors) {
   }
 }
 
+TEST(LoginAnswers, AMemberReadTwiceIsAnUndecodableAnswer) {
+  struct Case {
+    const char* body;
+    const char* duplicate;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {R"({"login_session_id":"s1","credential_response":"ab","login_session_id":"s2"})", "login_session_id"},
+      {R"({"account_id":"a","user_encrypted_vault_key":"00","user_encrypted_vault_key":null})",
+       "user_encrypted_vault_key"},
+      {R"({"account_id":"a","access_token":"t1","access_token":"t2"})", "access_token"},
+      {R"({"mfa_required":true,"mfa_challenge_id":"c","mfa_required":false})", "mfa_required"},
+      // Members the client does not read, and repeats below the top level, are not its business.
+      {R"({"account_id":"a","access_token":"t","extra":1,"extra":2})", nullptr},
+      {R"({"account_id":"a","access_token":"t","profile":{"account_id":"x","account_id":"y"}})", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto answer = read_login_answer_body(c.body);
+    if (!c.duplicate) {
+      EXPECT_TRUE(answer.ok()) << c.body;
+      continue;
+    }
+    ASSERT_FALSE(answer.ok()) << c.body;
+    EXPECT_EQ(answer.error().category(), ErrorCategory::Network);
+    EXPECT_EQ(answer.error().message(), "error decoding response body: duplicate field `" + std::string(c.duplicate) + "`");
+  }
+}
+
 }  // namespace
 }  // namespace quelvar

@@ -77,7 +77,7 @@ class LoginRequests {
 Result<json> json_answer(Result<HttpResponse> response, std::string_view label) {
   auto answer = require_success(std::move(response), label);
   if (!answer) return std::move(answer).error();
-  auto value = read_json_response(*answer);
+  auto value = read_login_answer(*answer);
   wipe_string(answer->body);
   return value;
 }

@@ -1,6 +1,8 @@
 #include "core/json_document.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace quelvar {
 namespace json_document_detail {
@@ -11,7 +13,7 @@ bool check_bytes(std::string_view text, JsonReadError* error) {
     return false;
   };
   if (text.starts_with("\xEF\xBB\xBF")) return refuse("a byte-order mark is not JSON", 0);
-  if (const void* nul = std::memchr(text.data(), 0, text.size()))
+  if (const void* nul = text.empty() ? nullptr : std::memchr(text.data(), 0, text.size()))
     return refuse("NUL byte in JSON text", static_cast<const char*>(nul) - text.data());
   return true;
 }
@@ -49,7 +51,60 @@ TextPosition text_position(std::string_view text, std::size_t offset) {
   return position;
 }
 
+std::string describe_json_error(std::string_view text, const JsonReadError& error) {
+  const TextPosition position = text_position(text, error.offset);
+  return error.description + " at line " + std::to_string(position.line) + " column " +
+         std::to_string(position.column);
+}
+
 namespace {
+
+using DomBuilder = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
+
+// Builds the value while watching the members of the top-level object: the first
+// repeat of a watched name stops reading.
+class UniqueMembersSax {
+ public:
+  using json = nlohmann::json;
+  UniqueMembersSax(DomBuilder& inner, std::span<const std::string_view> watched, JsonReadError* error)
+      : inner_(inner), watched_(watched), seen_(watched.size(), false), error_(error) {}
+
+  bool null() { return inner_.null(); }
+  bool boolean(bool value) { return inner_.boolean(value); }
+  bool number_integer(json::number_integer_t value) { return inner_.number_integer(value); }
+  bool number_unsigned(json::number_unsigned_t value) { return inner_.number_unsigned(value); }
+  bool number_float(json::number_float_t value, const json::string_t& text) { return inner_.number_float(value, text); }
+  bool string(json::string_t& value) { return inner_.string(value); }
+  bool binary(json::binary_t& value) { return inner_.binary(value); }
+  bool start_object(std::size_t size) { ++depth_; return inner_.start_object(size); }
+  bool end_object() { --depth_; return inner_.end_object(); }
+  bool start_array(std::size_t size) { ++depth_; return inner_.start_array(size); }
+  bool end_array() { --depth_; return inner_.end_array(); }
+  bool key(json::string_t& name) {
+    if (depth_ == 1) {
+      const auto found = std::find(watched_.begin(), watched_.end(), name);
+      if (found != watched_.end()) {
+        const auto index = static_cast<std::size_t>(found - watched_.begin());
+        if (seen_[index]) {
+          if (error_) error_->reason = error_->description = "duplicate field `" + name + "`";
+          return false;
+        }
+        seen_[index] = true;
+      }
+    }
+    return inner_.key(name);
+  }
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& ex) {
+    return inner_.parse_error(position, token, ex);
+  }
+
+ private:
+  DomBuilder& inner_;
+  std::span<const std::string_view> watched_;
+  std::vector<bool> seen_;
+  JsonReadError* error_;
+  std::size_t depth_ = 0;
+};
 
 template <class BasicJson>
 bool read_document(std::string_view text, BasicJson& out, JsonReadError* error) {
@@ -69,6 +124,17 @@ bool read_json_document(std::string_view text, nlohmann::json& out, JsonReadErro
 
 bool read_json_document(std::string_view text, nlohmann::ordered_json& out, JsonReadError* error) {
   return read_document(text, out, error);
+}
+
+bool read_json_document(std::string_view text, nlohmann::json& out,
+                        std::span<const std::string_view> unique_members, JsonReadError* error) {
+  out = nlohmann::json(nlohmann::json::value_t::discarded);
+  nlohmann::json result;
+  DomBuilder builder(result, /*allow_exceptions=*/false);
+  UniqueMembersSax watcher(builder, unique_members, error);
+  if (!sax_read_json_document<nlohmann::json>(text, watcher, error) || result.is_discarded()) return false;
+  out = std::move(result);
+  return true;
 }
 
 }  // namespace quelvar

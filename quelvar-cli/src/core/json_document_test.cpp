@@ -79,5 +79,22 @@ TEST(JsonDocument, PositionsAreLineAndColumn) {
   EXPECT_EQ(position.column, 8u);
 }
 
+TEST(JsonDocument, WatchedMembersMayAppearOnceAndStopsAreLocated) {
+  constexpr std::string_view watched[] = {"token"};
+  nlohmann::json value;
+  JsonReadError error;
+  const std::string twice = "{\"token\":\"a\",\n \"token\":\"b\"}";
+  EXPECT_FALSE(read_json_document(twice, value, watched, &error));
+  EXPECT_TRUE(value.is_discarded());
+  EXPECT_EQ(describe_json_error(twice, error), "duplicate field `token` at line 2 column 8");
+
+  for (const char* accepted : {R"({"other":1,"other":2,"token":"a"})", R"({"a":{"token":1,"token":2}})", "[]"}) {
+    EXPECT_TRUE(read_json_document(accepted, value, watched, &error)) << accepted;
+  }
+  const std::string deep = "{\"a\":\n" + std::string(200, '[');
+  EXPECT_FALSE(read_json_document(deep, value, watched, &error));
+  EXPECT_EQ(describe_json_error(deep, error), "JSON nested deeper than 128 levels at line 2 column 128");
+}
+
 }  // namespace
 }  // namespace quelvar

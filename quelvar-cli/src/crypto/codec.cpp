@@ -165,13 +165,6 @@ bool base64_decode_into(std::string_view text, Bytes& out) {
   return decoded;
 }
 
-std::optional<SecretBuffer> base64_decode_secret(std::string_view text) {
-  SecretBuffer scratch(text.size() / 4 * 3 + 3);
-  std::size_t written = 0;
-  if (!base64_decode_to(text, kBase64Reverse, true, scratch, written)) return std::nullopt;
-  return SecretBuffer(scratch.data(), written);
-}
-
 std::string base64url_encode(std::span<const std::uint8_t> bytes) {
   std::string out;
   base64_encode_to(bytes, kBase64Url, false, out);

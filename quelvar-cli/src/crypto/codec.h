@@ -29,7 +29,6 @@ std::optional<Bytes> base64_decode(std::string_view text);
 /// The same into out, whose storage is reused: for decoding many texts in a row.
 /// False (and out emptied) when text is not canonical base64.
 bool base64_decode_into(std::string_view text, Bytes& out);
-std::optional<SecretBuffer> base64_decode_secret(std::string_view text);
 
 std::string base64url_encode(std::span<const std::uint8_t> bytes);
 SecretString base64url_encode_secret(std::span<const std::uint8_t> bytes);

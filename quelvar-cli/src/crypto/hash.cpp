@@ -1,6 +1,5 @@
 #include "crypto/hash.h"
 
-#include <openssl/sha.h>
 #include <sodium.h>
 
 #include <cassert>
@@ -34,12 +33,6 @@ SecretBuffer hkdf_expand(ByteView prk, ByteView info, std::size_t length, Hmac h
 }
 
 }  // namespace
-
-std::array<std::uint8_t, 20> sha1(ByteView data) {
-  std::array<std::uint8_t, 20> out;
-  SHA1(data.data(), data.size(), out.data());
-  return out;
-}
 
 std::array<std::uint8_t, 32> sha256(ByteView data) {
   std::array<std::uint8_t, 32> out;

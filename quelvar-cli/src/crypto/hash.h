@@ -1,6 +1,7 @@
 #pragma once
-// Digests, HMAC and HKDF. SHA-2 and HMAC come from libsodium; SHA-1 (only for the
-// breach-range prefix, never for integrity) and HKDF from OpenSSL libcrypto.
+// Digests, HMAC and HKDF, all from libsodium: SHA-2 and HMAC directly, HKDF (RFC 5869)
+// written here on top of its HMAC. SHA-1, needed only for the breach-range prefix,
+// lives in sha1_secret.h.
 
 #include <array>
 #include <cstdint>
@@ -11,7 +12,6 @@
 
 namespace quelvar {
 
-std::array<std::uint8_t, 20> sha1(ByteView data);
 std::array<std::uint8_t, 32> sha256(ByteView data);
 std::array<std::uint8_t, 64> sha512(ByteView data);
 

@@ -5,6 +5,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,19 @@ class SecretBuffer {
   std::string_view as_text() const { return {reinterpret_cast<const char*>(data_.get()), size_}; }
 
   SecretBuffer clone() const { return SecretBuffer(data_.get(), size_); }
+  /// Grows (new bytes zero) or shrinks to size. Growing moves the bytes into a new
+  /// allocation and wipes the old one; shrinking wipes the bytes cut off.
+  void resize(std::size_t size) {
+    if (size <= size_) {
+      if (size < size_) sodium_memzero(data_.get() + size, size_ - size);
+      size_ = size;
+      if (size_ == 0) wipe();
+      return;
+    }
+    SecretBuffer grown(size);
+    if (size_) std::copy(data_.get(), data_.get() + size_, grown.data());
+    *this = std::move(grown);
+  }
   /// Zeroes and frees the bytes now rather than at destruction.
   void wipe() {
     if (data_) sodium_memzero(data_.get(), size_);
@@ -88,16 +102,42 @@ class SecretString {
   ~SecretString() { wipe_string(text_); }
 
   const std::string& str() const { return text_; }
-  /// Mutable access for in-place edits; never let the buffer reallocate a secret
-  /// without wiping the old one (reserve first).
-  std::string& mutable_str() { return text_; }
   std::string_view view() const { return text_; }
+  /// The characters, for edits in place; the length cannot change through this.
+  std::span<char> chars() { return {text_.data(), text_.size()}; }
   std::size_t size() const { return text_.size(); }
   bool empty() const { return text_.empty(); }
   std::span<const std::uint8_t> bytes() const {
     return {reinterpret_cast<const std::uint8_t*>(text_.data()), text_.size()};
   }
   SecretString clone() const { return SecretString(std::string_view(text_)); }
+  std::size_t capacity() const { return text_.capacity(); }
+
+  /// Room for at least capacity characters. When the text has to move, it moves into a
+  /// new allocation and the old one is wiped before it is freed: a plain std::string
+  /// would free it as it is, leaving a copy of the secret in the heap.
+  void reserve(std::size_t capacity) {
+    if (capacity <= text_.capacity()) return;
+    std::string grown;
+    grown.reserve(capacity);
+    grown.append(text_);
+    wipe_string(text_);
+    text_ = std::move(grown);
+  }
+  /// Appends, growing (by doubling) through reserve. `more` must not point into this text.
+  void append(std::string_view more) {
+    if (text_.size() + more.size() > text_.capacity())
+      reserve(std::max(2 * text_.capacity(), text_.size() + more.size()));
+    text_.append(more);
+  }
+  void push_back(char c) { append(std::string_view(&c, 1)); }
+  /// Keeps the first size characters (when shorter already, nothing changes) and wipes
+  /// the rest.
+  void truncate(std::size_t size) {
+    if (size >= text_.size()) return;
+    sodium_memzero(text_.data() + size, text_.size() - size);
+    text_.resize(size);
+  }
 
  private:
   std::string text_;

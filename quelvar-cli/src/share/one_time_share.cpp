@@ -4,7 +4,7 @@
 
 #include "crypto/codec.h"
 #include "crypto/random.h"
-#include "text/secret_json_text.h"
+#include "crypto/secret_json_text.h"
 #include "vault/record_document.h"
 #include "core/white_space.h"
 
@@ -79,14 +79,12 @@ SecretString share_link(std::string_view web_base, std::string_view share_id, co
   const SecretString encoded_key = base64url_encode_secret(key.span());
   const std::string base = normalise_web_base(web_base);
   SecretString link;
-  std::string& text = link.mutable_str();
-  // Reserved up front so the text holding the key is never reallocated and left behind.
-  text.reserve(base.size() + share_id.size() + encoded_key.size() + 16);
-  text += base;
-  text += "/share/";
-  text += share_id;
-  text += "#k=";
-  text += encoded_key.view();
+  link.reserve(base.size() + share_id.size() + encoded_key.size() + 16);
+  link.append(base);
+  link.append("/share/");
+  link.append(share_id);
+  link.append("#k=");
+  link.append(encoded_key.view());
   return link;
 }
 
@@ -101,12 +99,8 @@ SecretString share_output_text(const ShareAnswer& answer, const SecretString& li
   out["expires_at"] = answer.expires_at;
   SecretString text = dump_json_secret(out, 2);
   wipe_string(out["share_url"].get_ref<std::string&>());
-  // One more byte may reallocate: the line feed goes into a fresh wiping string.
-  SecretString line;
-  line.mutable_str().reserve(text.size() + 1);
-  line.mutable_str().append(text.view());
-  line.mutable_str().push_back('\n');
-  return line;
+  text.push_back('\n');
+  return text;
 }
 
 }  // namespace quelvar

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/text.h"
+#include "core/white_space.h"
 
 namespace quelvar {
 namespace {
@@ -19,7 +20,7 @@ struct Defaults {
 // A variable counts only when it is set, valid UTF-8 and not blank once trimmed.
 std::optional<std::string> usable_variable(const char* name) {
   const char* value = std::getenv(name);
-  if (value == nullptr || !is_valid_utf8(value) || trim_ascii_blanks(value).empty()) return std::nullopt;
+  if (value == nullptr || !is_valid_utf8(value) || trim_white_space(value).empty()) return std::nullopt;
   return std::string(value);
 }
 

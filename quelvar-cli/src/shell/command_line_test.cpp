@@ -157,6 +157,8 @@ TEST_F(ConfigDir, Resolution) {
       {"", "", ".quelvar"},
       {nullptr, nullptr, ".quelvar"},
       {"\xff", nullptr, ".quelvar"},
+      {"\xc2\xa0\xe3\x80\x80", "/h", "/h/.config/quelvar"},  // no-break and ideographic space
+      {nullptr, "\xe2\x80\xa8\xc2\x85", ".quelvar"},          // line separator, next line
   };
   for (const auto& c : cases) {
     c.xdg ? ::setenv("XDG_CONFIG_HOME", c.xdg, 1) : ::unsetenv("XDG_CONFIG_HOME");

@@ -3,12 +3,15 @@
 #include "api/status_command.h"
 #include "audit/audit_command.h"
 #include "auth/login_command.h"
+#include "core/core_dumps.h"
 #include "core/output.h"
 #include "run/run_command.h"
 #include "share/share_command.h"
 #include "shell/help_text.h"
+#include "state/device_init_command.h"
 #include "state/device_key.h"
 #include "state/loaded_session.h"
+#include "state/lock_command.h"
 #include "state/session_file.h"
 #include "vault/get_command.h"
 #include "vault/list_command.h"
@@ -49,9 +52,18 @@ Result<int> print_status(Result<void> written) {
   return 0;
 }
 
+// Every command but these holds a secret at some point: the device key at least.
+bool holds_secrets(const Command& command) {
+  return !std::holds_alternative<HelpCommand>(command) && !std::holds_alternative<VersionCommand>(command) &&
+         !std::holds_alternative<LockCommand>(command);
+}
+
 }  // namespace
 
 asio::awaitable<Result<int>> run_command(const Command& command) {
+  if (holds_secrets(command)) {
+    if (auto hidden = keep_secrets_out_of_core_dumps(); !hidden) co_return std::move(hidden).error();
+  }
   if (std::holds_alternative<HelpCommand>(command)) co_return print_status(write_stdout(std::string(kHelpText) + "\n"));
   if (std::holds_alternative<VersionCommand>(command)) co_return print_status(write_stdout(std::string(kVersionLine) + "\n"));
   if (auto* c = std::get_if<DeviceInitCommand>(&command)) co_return handle_device_init(*c);

@@ -122,5 +122,19 @@ TEST(Process, DeviceInitAndLockPrintSortedJson) {
   EXPECT_NE(relock.out.find("\"wiped_existing_session\": false"), std::string::npos);
 }
 
+TEST(Process, LockThroughALinkLeavesItsTargetUntouched) {
+  testing::TestFolder folder;
+  const std::string target = (folder / "notes.txt").string();
+  const std::string link = (folder / "session.qvcs1").string();
+  testing::TestFolder::write(target, "keep me");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  const auto lock = run_quelvar({"lock", "--session-file", link});
+  EXPECT_EQ(lock.status, 1);
+  EXPECT_EQ(lock.out, "");
+  EXPECT_EQ(lock.err, "[quelvar-cli] Erro de configuração local: Caminho '" + link +
+                          "' não é um arquivo regular (links simbólicos e arquivos especiais são recusados)\n");
+  EXPECT_EQ(testing::TestFolder::read(target), "keep me");
+}
+
 }  // namespace
 }  // namespace quelvar

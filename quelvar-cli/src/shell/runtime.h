@@ -4,15 +4,22 @@
 // its result; every network and timer operation of the command runs on the workers.
 
 #include <functional>
-#include <optional>
-#include <string>
 
 #include <asio/awaitable.hpp>
 
+#include "core/result.h"
+
 namespace quelvar {
 
-/// Runs task to completion and returns its value; nullopt with error_text set when
-/// the runtime could not be built.
-std::optional<int> run_on_runtime(std::function<asio::awaitable<int>()> task, std::string& error_text);
+/// Runs task to completion and returns its value; an error when the task ended by
+/// throwing (no exception leaves here, so it ends the process as one error line and
+/// status 1 like any other failure). A runtime that cannot be built is the one fatal
+/// failure without the error line: "Failed building the Runtime: {reason}" goes to
+/// standard error and the value is 1.
+Result<int> run_on_runtime(std::function<asio::awaitable<int>()> task);
+
+/// The error for an exception that escaped a task: the operating system's error when it
+/// carries one, else its own text, as an Io error.
+CliError error_from_exception(std::exception_ptr exception);
 
 }  // namespace quelvar

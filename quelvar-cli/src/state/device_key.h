@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/command.h"
 #include "core/result.h"
 #include "crypto/secret_buffer.h"
 
@@ -20,13 +19,13 @@ struct EnsuredDeviceKey {
   bool created = false;
 };
 
+/// The key in the file at path: "not found" (Config) when there is no regular file to
+/// read, a symbolic link refused (Config).
 Result<DeviceKey> load_device_key(const std::filesystem::path& path);
-/// The seed from the text of a device key file (white space around it allowed).
-Result<DeviceKey> parse_device_key_text(std::string_view text);
+/// The key in the file's content: UTF-8, then hexadecimal digits between any Unicode
+/// white space, 32 bytes.
+Result<DeviceKey> read_device_key_text(std::string_view content);
 Result<EnsuredDeviceKey> ensure_device_key(const std::filesystem::path& path);
 std::string device_public_key_hex(const DeviceKey& key);
-
-/// `device init`: prints {created, device_key_file, device_public_key_hex}.
-Result<int> handle_device_init(const DeviceInitCommand& command);
 
 }  // namespace quelvar

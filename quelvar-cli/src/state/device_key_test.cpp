@@ -1,6 +1,11 @@
 #include "state/device_key.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +30,7 @@ TEST(DeviceKey, FileForms) {
       {std::string(kSeedHex) + "\n", ""},
       {upper, ""},
       {"  " + std::string(kSeedHex) + "\r\n", ""},
+      {"\xc2\xa0\xe3\x80\x80" + std::string(kSeedHex) + "\xe2\x80\xa8\xc2\x85", ""},  // Unicode white space
       {std::string(kSeedHex).substr(0, 62), "Chave de dispositivo deve possuir exatamente 32 bytes (64 hex)"},
       {std::string(kSeedHex) + "00", "Chave de dispositivo deve possuir exatamente 32 bytes (64 hex)"},
       {"", "Chave de dispositivo deve possuir exatamente 32 bytes (64 hex)"},
@@ -87,6 +93,53 @@ TEST(DeviceKey, EnsureNeverReplacesAMalformedFile) {
   ASSERT_FALSE(ensured);
   EXPECT_EQ(ensured.error().message(), "Chave de dispositivo hex inválida");
   EXPECT_EQ(TestFolder::read(folder / "device.key"), "abc");
+}
+
+TEST(DeviceKey, ALinkOrSpecialFileIsRefusedAndANulNamesNoFile) {
+  TestFolder folder;
+  TestFolder::write(folder / "real.key", std::string(kSeedHex) + "\n");
+  std::filesystem::create_symlink(folder / "real.key", folder / "link.key");
+  ASSERT_EQ(::mkfifo((folder / "pipe.key").c_str(), 0600), 0);
+  for (const char* name : {"link.key", "pipe.key"}) {
+    const auto path = folder / name;
+    std::vector<CliError> errors;
+    errors.push_back(load_device_key(path).error());
+    errors.push_back(ensure_device_key(path).error());
+    for (const auto& error : errors) {
+      EXPECT_EQ(error.category(), ErrorCategory::Config);
+      EXPECT_EQ(error.message(), "Caminho '" + path.string() +
+                                     "' não é um arquivo regular (links simbólicos e arquivos especiais são recusados)");
+    }
+  }
+
+  // The session names the key file; a NUL inside that name must not load the file
+  // named by the part before it.
+  const std::string cut = (folder / "real.key").string() + std::string("\0.other", 7);
+  auto key = load_device_key(std::filesystem::path(cut));
+  ASSERT_FALSE(key);
+  EXPECT_EQ(key.error().category(), ErrorCategory::Config);
+  EXPECT_EQ(key.error().message(), "Chave de dispositivo não encontrada em '" + (folder / "real.key").string() +
+                                       std::string("\0.other", 7) + "'. Execute 'quelvar device init'.");
+}
+
+TEST(DeviceKey, AKeyFileWhoseWriteFailedIsRemoved) {
+  TestFolder folder;
+  const auto path = folder / "device.key";
+  // A file-size limit below 65 bytes makes the write fail after the file was created.
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 10;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto ensured = ensure_device_key(path);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous_handler);
+  ASSERT_FALSE(ensured);
+  EXPECT_EQ(ensured.error().category(), ErrorCategory::Io);
+  EXPECT_EQ(ensured.error().message(), CliError::io_errno(EFBIG).message());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(ensure_device_key(path));  // nothing half-written is in the way of a new attempt
 }
 
 }  // namespace

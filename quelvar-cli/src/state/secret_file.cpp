@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <system_error>
+
+#include "core/output.h"
 
 namespace quelvar {
 namespace {
@@ -30,11 +34,78 @@ class FileDescriptor {
   int fd_;
 };
 
+// The operating system reads a path up to its first NUL byte: a path holding one would
+// name another file than the one given.
+bool holds_nul(const std::filesystem::path& path) { return path.native().find('\0') != std::string::npos; }
+
+// Opened without following a link in the last component and without blocking (a pipe
+// planted there must not hang the command); no terminal becomes ours.
+constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+
+// What stands at the path itself, the link not followed.
+enum class Found { Nothing, RegularFile, Folder, Other };
+
+Found examine(const std::filesystem::path& path, struct stat& info) {
+  if (holds_nul(path) || ::lstat(path.c_str(), &info) != 0) return Found::Nothing;
+  if (S_ISREG(info.st_mode)) return Found::RegularFile;
+  if (S_ISDIR(info.st_mode)) return Found::Folder;
+  return Found::Other;
+}
+
+// Opens path with flags; a link or special file that appeared there since it was
+// examined is refused, not used.
+Result<int> open_regular(const std::filesystem::path& path, int flags, struct stat& info) {
+  const int fd = ::open(path.c_str(), flags | kOpenFlags, 0600);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ELOOP) return not_a_regular_file(path);
+    return CliError::io_errno(error);
+  }
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return CliError::io_errno(error);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return not_a_regular_file(path);
+  }
+  return fd;
+}
+
+Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return CliError::io_errno(errno);
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+Result<void> write_zeros(int fd, std::uint64_t count) {
+  static constexpr std::array<std::uint8_t, 65536> kZeros{};
+  while (count > 0) {
+    const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, kZeros.size()));
+    if (auto written = write_all(fd, std::span(kZeros.data(), chunk)); !written) return written;
+    count -= chunk;
+  }
+  return {};
+}
+
+Result<void> flush_and_close(FileDescriptor& fd) {
+  if (::fsync(fd.get()) != 0) return CliError::io_errno(errno);
+  if (fd.close() != 0) return CliError::io_errno(errno);
+  return {};
+}
+
 }  // namespace
 
-bool is_existing_regular_file(const std::filesystem::path& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+CliError not_a_regular_file(const std::filesystem::path& path) {
+  return CliError::config("Caminho '" + path_display(path) +
+                          "' não é um arquivo regular (links simbólicos e arquivos especiais são recusados)");
 }
 
 Result<void> create_parent_directories(const std::filesystem::path& path) {
@@ -46,21 +117,23 @@ Result<void> create_parent_directories(const std::filesystem::path& path) {
   return {};
 }
 
-Result<SecretBuffer> read_secret_file(const std::filesystem::path& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return CliError::io_errno(errno);
+Result<std::optional<SecretBuffer>> read_secret_file(const std::filesystem::path& path) {
   struct stat info;
-  if (::fstat(fd.get(), &info) != 0) return CliError::io_errno(errno);
-  // Sized from fstat, then grown if the file was longer than it said; never
-  // reallocated through a plain container that would leave copies behind.
+  switch (examine(path, info)) {
+    case Found::Nothing:
+    case Found::Folder: return std::optional<SecretBuffer>();
+    case Found::Other: return not_a_regular_file(path);
+    case Found::RegularFile: break;
+  }
+  auto opened = open_regular(path, O_RDONLY, info);
+  if (!opened) return std::move(opened).error();
+  FileDescriptor fd(*opened);
+  // Sized from fstat and grown if the file was longer than it said; SecretBuffer wipes
+  // whatever it outgrows, so no copy of the content is left behind.
   SecretBuffer content(static_cast<std::size_t>(info.st_size));
   std::size_t filled = 0;
   for (;;) {
-    if (filled == content.size()) {
-      SecretBuffer larger(content.size() * 2 + 4096);
-      std::copy(content.data(), content.data() + filled, larger.data());
-      content = std::move(larger);
-    }
+    if (filled == content.size()) content.resize(content.size() * 2 + 4096);
     const ssize_t n = ::read(fd.get(), content.data() + filled, content.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -69,27 +142,63 @@ Result<SecretBuffer> read_secret_file(const std::filesystem::path& path) {
     if (n == 0) break;
     filled += static_cast<std::size_t>(n);
   }
-  if (filled == content.size()) return content;
-  return SecretBuffer(content.data(), filled);
+  content.resize(filled);
+  return std::optional<SecretBuffer>(std::move(content));
 }
 
-Result<void> write_secret_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, WriteMode mode) {
-  int flags = O_WRONLY | O_CLOEXEC;
-  if (mode == WriteMode::CreateExclusive) flags |= O_CREAT | O_EXCL;
-  if (mode == WriteMode::CreateOrTruncate) flags |= O_CREAT | O_TRUNC;
-  FileDescriptor fd(::open(path.c_str(), flags, 0600));
+Result<void> create_secret_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  if (holds_nul(path)) return CliError::io_errno(ENOENT);
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0600));
   if (fd.get() < 0) return CliError::io_errno(errno);
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd.get(), bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return CliError::io_errno(errno);
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  Result<void> written = write_all(fd.get(), bytes);
+  if (written) written = flush_and_close(fd);
+  if (!written) {
+    // Created above by this very call (O_EXCL), so it is ours to remove.
+    if (fd.get() >= 0) fd.close();
+    ::unlink(path.c_str());
   }
-  if (::fsync(fd.get()) != 0) return CliError::io_errno(errno);
-  if (fd.close() != 0) return CliError::io_errno(errno);
-  return {};
+  return written;
+}
+
+Result<void> overwrite_secret_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  if (holds_nul(path)) return CliError::io_errno(ENOENT);
+  struct stat info;
+  const Found found = examine(path, info);
+  if (found == Found::Folder || found == Found::Other) return not_a_regular_file(path);
+  auto opened = open_regular(path, O_WRONLY | O_CREAT, info);
+  if (!opened) return std::move(opened).error();
+  FileDescriptor fd(*opened);
+  // A file made earlier with looser permissions (or by another program) is brought to
+  // owner-only before the secret goes in.
+  if ((info.st_mode & 07777) != 0600 && ::fchmod(fd.get(), 0600) != 0) return CliError::io_errno(errno);
+  if (auto written = write_all(fd.get(), bytes); !written) return written;
+  const auto old_size = static_cast<std::uint64_t>(info.st_size);
+  if (old_size > bytes.size()) {
+    if (auto zeroed = write_zeros(fd.get(), old_size - bytes.size()); !zeroed) return zeroed;
+    if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) return CliError::io_errno(errno);
+  }
+  return flush_and_close(fd);
+}
+
+Result<bool> destroy_secret_file(const std::filesystem::path& path) {
+  struct stat info;
+  switch (examine(path, info)) {
+    case Found::Nothing: return false;
+    case Found::Folder:
+    case Found::Other: return not_a_regular_file(path);
+    case Found::RegularFile: break;
+  }
+  if (info.st_size > 0) {
+    auto opened = open_regular(path, O_WRONLY, info);
+    if (!opened) return std::move(opened).error();
+    FileDescriptor fd(*opened);
+    if (auto zeroed = write_zeros(fd.get(), static_cast<std::uint64_t>(info.st_size)); !zeroed)
+      return std::move(zeroed).error();
+    if (auto closed = flush_and_close(fd); !closed) return std::move(closed).error();
+  }
+  // unlink removes a link itself, never what it points at.
+  if (::unlink(path.c_str()) != 0) return CliError::io_errno(errno);
+  return true;
 }
 
 }  // namespace quelvar

@@ -1,7 +1,5 @@
 #include "state/session_file.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdlib>
 #include <optional>
@@ -9,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_document.h"
 #include "core/output.h"
 #include "core/text.h"
 #include "core/white_space.h"
@@ -16,6 +15,7 @@
 #include "crypto/codec.h"
 #include "crypto/hash.h"
 #include "crypto/random.h"
+#include "crypto/secret_json_text.h"
 #include "state/secret_file.h"
 
 namespace quelvar {
@@ -30,98 +30,103 @@ constexpr const char* kMembers[] = {"api_url", "account_id", "email", "access_to
 
 std::string aad_text() { return std::string(kSessionLabel); }
 
-// " at line L column C" of the end of text: where the reader stood when it found a
-// member missing.
-std::string position_of_end(std::string_view text) {
-  std::size_t line = 1, column = 0;
-  for (const char c : text) {
-    if (c == '\n') ++line, column = 0;
-    else ++column;
-  }
-  return " at line " + std::to_string(line) + " column " + std::to_string(column);
-}
+// Collects the six members: they may come in any order and unknown ones are ignored;
+// each of the six must appear exactly once, as a string. The values go straight into
+// wiping strings.
+class SessionRecordSax {
+ public:
+  using json = nlohmann::json;
+  explicit SessionRecordSax(JsonReadError& error) : error_(error) {}
 
-// Members may come in any order and unknown ones are ignored; each of the six must
-// appear exactly once, as a string.
-Result<SessionData> parse_session_json(std::string_view text) {
-  struct Collector : nlohmann::json_sax<nlohmann::json> {
-    std::string error;
-    int depth = 0;
-    std::string current_key;
-    std::array<std::optional<SecretString>, 6> values;
-
-    int member_index() const {
-      for (int i = 0; i < 6; ++i)
-        if (current_key == kMembers[i]) return i;
-      return -1;
-    }
-    bool fail(std::string message) {
-      error = std::move(message);
-      return false;
-    }
-    bool value(std::string_view type) {
-      if (depth == 1 && member_index() >= 0)
-        return fail("invalid type: " + std::string(type) + ", expected a string");
-      return true;
-    }
-    bool null() override { return value("null"); }
-    bool boolean(bool) override { return value("boolean"); }
-    bool number_integer(number_integer_t) override { return value("integer"); }
-    bool number_unsigned(number_unsigned_t) override { return value("integer"); }
-    bool number_float(number_float_t, const string_t&) override { return value("floating point"); }
-    bool string(string_t& text) override {
-      if (depth == 0) return fail("invalid type: string, expected struct SessionData");
-      if (depth == 1) {
-        const int index = member_index();
-        if (index >= 0) {
-          if (values[index]) return fail("duplicate field `" + current_key + "`");
-          values[index] = SecretString(std::move(text));
-        }
+  bool null() { return value("null"); }
+  bool boolean(bool) { return value("boolean"); }
+  bool number_integer(json::number_integer_t) { return value("integer"); }
+  bool number_unsigned(json::number_unsigned_t) { return value("integer"); }
+  bool number_float(json::number_float_t, const json::string_t&) { return value("floating point"); }
+  bool string(json::string_t& text) {
+    if (depth_ == 0) return fail("invalid type: string, expected struct SessionData");
+    if (depth_ == 1) {
+      if (const int index = member_index(); index >= 0) {
+        if (values_[index]) return fail("duplicate field `" + current_key_ + "`");
+        values_[index] = SecretString(std::move(text));
       }
-      wipe_string(text);
-      return true;
     }
-    bool binary(binary_t&) override { return value("bytes"); }
-    bool start_object(std::size_t) override {
-      if (depth == 1 && member_index() >= 0) return fail("invalid type: map, expected a string");
-      ++depth;
-      return true;
-    }
-    bool end_object() override {
-      --depth;
-      return true;
-    }
-    bool start_array(std::size_t) override {
-      if (depth == 0) return fail("invalid type: sequence, expected struct SessionData");
-      if (depth == 1 && member_index() >= 0) return fail("invalid type: sequence, expected a string");
-      ++depth;
-      return true;
-    }
-    bool end_array() override {
-      --depth;
-      return true;
-    }
-    bool key(string_t& name) override {
-      if (depth == 1) current_key = name;
-      return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-      return fail(e.what());
-    }
-  };
+    wipe_string(text);
+    return true;
+  }
+  bool binary(json::binary_t&) { return value("bytes"); }
+  bool start_object(std::size_t) {
+    if (depth_ == 1 && member_index() >= 0) return fail("invalid type: map, expected a string");
+    ++depth_;
+    return true;
+  }
+  bool end_object() {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) {
+    if (depth_ == 0) return fail("invalid type: sequence, expected struct SessionData");
+    if (depth_ == 1 && member_index() >= 0) return fail("invalid type: sequence, expected a string");
+    ++depth_;
+    return true;
+  }
+  bool end_array() {
+    --depth_;
+    return true;
+  }
+  bool key(json::string_t& name) {
+    if (depth_ == 1) current_key_ = name;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
-  Collector collector;
-  const bool parsed = nlohmann::json::sax_parse(text, &collector, nlohmann::json::input_format_t::json, true, true);
-  if (!parsed) return CliError::crypto(collector.error);
-  if (collector.depth != 0 || !collector.error.empty()) return CliError::crypto(collector.error);
-  for (int i = 0; i < 6; ++i)
-    if (!collector.values[i])
-      return CliError::crypto("missing field `" + std::string(kMembers[i]) + "`" + position_of_end(text));
-  auto& v = collector.values;
-  return SessionData{v[0]->str(), v[1]->str(), v[2]->str(), std::move(*v[3]), std::move(*v[4]), v[5]->str()};
-}
+  /// The index in kMembers of the first member that never came, or -1.
+  int first_missing() const {
+    for (int i = 0; i < 6; ++i)
+      if (!values_[i]) return i;
+    return -1;
+  }
+  SessionData take() {
+    auto& v = values_;
+    return SessionData{v[0]->str(), v[1]->str(), v[2]->str(), std::move(*v[3]), std::move(*v[4]), v[5]->str()};
+  }
+
+ private:
+  int member_index() const {
+    for (int i = 0; i < 6; ++i)
+      if (current_key_ == kMembers[i]) return i;
+    return -1;
+  }
+  bool fail(std::string message) {
+    error_.reason = error_.description = std::move(message);
+    return false;
+  }
+  bool value(std::string_view type) {
+    if (depth_ == 0) return fail("invalid type: " + std::string(type) + ", expected struct SessionData");
+    if (depth_ == 1 && member_index() >= 0) return fail("invalid type: " + std::string(type) + ", expected a string");
+    return true;
+  }
+
+  JsonReadError& error_;
+  int depth_ = 0;
+  std::string current_key_;
+  std::array<std::optional<SecretString>, 6> values_;
+};
 
 }  // namespace
+
+Result<SessionData> read_session_record(std::string_view text) {
+  JsonReadError error;
+  SessionRecordSax record(error);
+  if (!sax_read_json_document(text, record, &error)) return CliError::crypto(describe_json_error(text, error));
+  if (const int missing = record.first_missing(); missing >= 0) {
+    // Found missing once the whole text was read: located at its last byte.
+    error.description = "missing field `" + std::string(kMembers[missing]) + "`";
+    error.offset = text.empty() ? 0 : text.size() - 1;
+    return CliError::crypto(describe_json_error(text, error));
+  }
+  return record.take();
+}
 
 Result<SecretBuffer> derive_session_key(std::string_view variable_name) {
   const std::string name(trim_white_space(variable_name));
@@ -139,12 +144,13 @@ Result<SecretBuffer> derive_session_key(std::string_view variable_name) {
 Result<SessionData> load_session(const std::filesystem::path& path, std::string_view variable_name) {
   auto key = derive_session_key(variable_name);
   if (!key) return std::move(key).error();
-  if (!is_existing_regular_file(path))
+  auto read = read_secret_file(path);
+  if (!read) return std::move(read).error();
+  if (!*read)
     return CliError::config("Sessão não encontrada em '" + path_display(path) +
                             "'. Execute 'quelvar login' primeiro.");
-  auto file = read_secret_file(path);
-  if (!file) return std::move(file).error();
-  return open_session_bytes(file->span(), *key);
+  const SecretBuffer file = std::move(**read);
+  return open_session_bytes(file.span(), *key);
 }
 
 Result<SessionData> open_session_bytes(std::span<const std::uint8_t> bytes, const SecretBuffer& session_key) {
@@ -157,10 +163,8 @@ Result<SessionData> open_session_bytes(std::span<const std::uint8_t> bytes, cons
   const std::string aad = aad_text();
   auto plaintext = aes256gcm_open(session_key, nonce, as_bytes(aad), ciphertext, tag);
   if (!plaintext) return CliError::crypto("Falha ao decifrar sessão CLI (chave incorreta ou arquivo adulterado)");
-  return parse_session_json(plaintext->as_text());
+  return read_session_record(plaintext->as_text());
 }
-
-Result<SessionData> parse_session_record(std::string_view json_text) { return parse_session_json(json_text); }
 
 Result<void> save_session(const std::filesystem::path& path, const SecretBuffer& session_key,
                           const SessionData& session) {
@@ -172,7 +176,7 @@ Result<void> save_session(const std::filesystem::path& path, const SecretBuffer&
   record["access_token"] = session.access_token.str();
   record["vault_key_hex"] = session.vault_key_hex.str();
   record["device_key_file"] = session.device_key_file;
-  SecretString json{record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)};
+  const SecretString json = dump_json_secret(record);
   for (const char* secret : {"access_token", "vault_key_hex"}) wipe_string(record[secret].get_ref<std::string&>());
 
   std::array<std::uint8_t, kGcmNonceSize> nonce;
@@ -187,32 +191,9 @@ Result<void> save_session(const std::filesystem::path& path, const SecretBuffer&
   content.insert(content.end(), nonce.begin(), nonce.end());
   content.insert(content.end(), sealed->ciphertext.begin(), sealed->ciphertext.end());
   content.insert(content.end(), sealed->tag.begin(), sealed->tag.end());
-  return write_secret_file(path, content, WriteMode::CreateOrTruncate);
+  return overwrite_secret_file(path, content);
 }
 
-Result<bool> wipe_session(const std::filesystem::path& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return false;
-  if (info.st_size > 0) {
-    const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(info.st_size), 0);
-    if (auto written = write_secret_file(path, zeros, WriteMode::ExistingInPlace); !written)
-      return std::move(written).error();
-  }
-  std::error_code error;
-  if (!std::filesystem::remove(path, error) && error) return CliError::io_errno(error.value());
-  return true;
-}
-
-Result<int> handle_lock(const LockCommand& command) {
-  auto wiped = wipe_session(command.session_file);
-  if (!wiped) return std::move(wiped).error();
-  const nlohmann::json output = {
-      {"locked", true},
-      {"session_file", path_display(command.session_file)},
-      {"wiped_existing_session", *wiped},
-  };
-  if (auto printed = print_json(output); !printed) return std::move(printed).error();
-  return 0;
-}
+Result<bool> wipe_session(const std::filesystem::path& path) { return destroy_secret_file(path); }
 
 }  // namespace quelvar

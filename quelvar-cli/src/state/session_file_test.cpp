@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <vector>
 
 #include "crypto/aead.h"
 #include "crypto/codec.h"
@@ -11,6 +14,8 @@
 
 namespace quelvar {
 namespace {
+
+using namespace std::string_literals;
 
 using testing::TestFolder;
 
@@ -101,7 +106,9 @@ TEST_F(SessionFile, ReaderEdgeCases) {
   auto empty = load_session(path, "QV_TEST_SECRET");
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().category(), ErrorCategory::Crypto);
-  EXPECT_NE(empty.error().message().find("parse error"), std::string::npos);
+  EXPECT_EQ(empty.error().message(),
+            "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 "
+            "column 1");
 
   write_sealed(path, R"({"x":1,"device_key_file":"d","vault_key_hex":"v","access_token":"t","email":"e",)"
                      R"("account_id":"a","api_url":"u"})");
@@ -113,6 +120,38 @@ TEST_F(SessionFile, ReaderEdgeCases) {
   auto missing = load_session(path, "QV_TEST_SECRET");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message().rfind("missing field `device_key_file` at line 1 column", 0), 0u);
+}
+
+TEST_F(SessionFile, ReaderMessagesGiveTheLineAndColumn) {
+  const std::string good = R"("account_id":"a","email":"e","access_token":"t","vault_key_hex":"v",)"
+                           R"("device_key_file":"d")";
+  struct Case {
+    std::string plaintext;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"{\n  \"api_url\": x\n}", "syntax error while parsing value - invalid literal; last read: "
+                                 "'\"api_url\": x' at line 2 column 14"},
+      {R"({"api_url":"u",)" + good + R"(,"api_url":"w"})", "duplicate field `api_url` at line 1 column 118"},
+      {R"({"api_url":7,)" + good + "}", "invalid type: integer, expected a string at line 1 column 13"},
+      {R"({"api_url":["u"],)" + good + "}", "invalid type: sequence, expected a string at line 1 column 12"},
+      {R"(["u"])", "invalid type: sequence, expected struct SessionData at line 1 column 1"},
+      {"{\"api_url\":\"u\",\n\"email\":\"e\"\n}", "missing field `account_id` at line 3 column 1"},
+      {R"({"api_url":"u",)" + good + "} {}",
+       "syntax error while parsing value - unexpected '{'; expected end of input at line 1 column 107"},
+      {R"({"api_url":"u",)" + good + "}\0{}"s, "NUL byte in JSON text at line 1 column 106"},
+      {"\xEF\xBB\xBF{\"api_url\":\"u\"," + good + "}", "a byte-order mark is not JSON at line 1 column 1"},
+      {std::string(200, '[') + std::string(200, ']'), "invalid type: sequence, expected struct SessionData at line 1 column 1"},
+      {"{\"x\":" + std::string(200, '[') + std::string(200, ']') + "}", "JSON nested deeper than 128 levels at line 1 column 133"},
+  };
+  const auto path = folder / "session.qvcs1";
+  for (const auto& c : cases) {
+    write_sealed(path, c.plaintext);
+    auto loaded = load_session(path, "QV_TEST_SECRET");
+    ASSERT_FALSE(loaded) << c.plaintext;
+    EXPECT_EQ(loaded.error().category(), ErrorCategory::Crypto);
+    EXPECT_EQ(loaded.error().message(), c.message) << c.plaintext;
+  }
 }
 
 TEST_F(SessionFile, SecretProblemsComeFirst) {
@@ -146,6 +185,46 @@ TEST_F(SessionFile, WipeRemovesAndReports) {
   ASSERT_TRUE(save_session(path, key(), sample()));
   EXPECT_TRUE(*wipe_session(path));
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(SessionFile, LinksAndSpecialFilesAreRefusedAndTheirTargetsUntouched) {
+  const auto target = folder / "elsewhere";
+  TestFolder::write(target, "precious");
+  const auto link = folder / "session.qvcs1";
+  std::filesystem::create_symlink(target, link);
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  for (const auto& path : {link, folder / "pipe"}) {
+    const std::string refusal = "Caminho '" + path.string() +
+                                "' não é um arquivo regular (links simbólicos e arquivos especiais são recusados)";
+    std::vector<CliError> errors;
+    errors.push_back(load_session(path, "QV_TEST_SECRET").error());
+    errors.push_back(save_session(path, key(), sample()).error());
+    errors.push_back(wipe_session(path).error());
+    for (const auto& error : errors) {
+      EXPECT_EQ(error.category(), ErrorCategory::Config);
+      EXPECT_EQ(error.message(), refusal);
+    }
+  }
+  EXPECT_EQ(TestFolder::read(target), "precious");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+TEST_F(SessionFile, ASaveOverAnExistingFileLeavesItOwnerOnly) {
+  const auto path = folder / "session.qvcs1";
+  // A longer, world-readable leftover: rewritten in place, cut to the new length.
+  TestFolder::write(path, std::string(4096, 'x'));
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  struct stat before;
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  ASSERT_TRUE(save_session(path, key(), sample()));
+  struct stat after;
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0600u);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, not a replacement
+  EXPECT_EQ(static_cast<std::size_t>(after.st_size), TestFolder::read(path).size());
+  auto loaded = load_session(path, "QV_TEST_SECRET");
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  EXPECT_EQ(loaded->account_id, "acct-1");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "core/text.h"
 #include "crypto/secret_buffer.h"
-#include "text/secret_json_text.h"
+#include "crypto/secret_json_text.h"
 #include "vault/record_document.h"
 
 namespace quelvar {

@@ -1,4 +1,4 @@
-#include "text/secret_json_text.h"
+#include "crypto/secret_json_text.h"
 
 #include <gtest/gtest.h>
 
