@@ -22,10 +22,6 @@ std::string ascii_lower(std::string_view text);
 /// Equality that ignores the case of the ASCII letters only.
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
-/// text without the ASCII blanks (space, tab, line feed, vertical tab, form feed,
-/// carriage return) at either end. For Unicode white space see core/white_space.h.
-std::string_view trim_ascii_blanks(std::string_view text);
-
 /// One well-formed UTF-8 character: its code point and its length in bytes.
 struct Utf8Character {
   std::uint32_t code_point;

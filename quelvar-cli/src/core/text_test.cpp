@@ -16,12 +16,6 @@ TEST(AsciiCase, OnlyAsciiLettersFold) {
   EXPECT_FALSE(equals_ignoring_ascii_case("a", "a "));
 }
 
-TEST(AsciiBlanks, TrimsOnlyAsciiBlanks) {
-  EXPECT_EQ(trim_ascii_blanks(" \t\r\n\v\fab c\n"), "ab c");
-  EXPECT_EQ(trim_ascii_blanks("\xc2\xa0x\xc2\xa0"), "\xc2\xa0x\xc2\xa0");  // no-break space is not ASCII
-  EXPECT_EQ(trim_ascii_blanks("   "), "");
-}
-
 TEST(Utf8, DecodesWellFormedCharactersOnly) {
   struct Case {
     std::string_view text;
