@@ -45,7 +45,7 @@ std::string document_for(int i) {
 const Vault& vault() {
   static const Vault built = [] {
     Vault v;
-    nlohmann::json items = nlohmann::json::array();
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
     for (int i = 0; i < kItems; ++i) {
       testing::ItemToSeal plain;
       plain.id = "0b7e" + std::to_string(100000 + i) + "-5d1c-4a53-8e0f-6f1b0d2c9e" + std::to_string(10 + i % 90);
@@ -54,16 +54,7 @@ const Vault& vault() {
       plain.document = document_for(i);
       v.plaintext_bytes += plain.document.size();
       const testing::SealedItem item = testing::seal_vault_item(v.key, kAccount, plain);
-      items.push_back({{"id", item.id},
-                       {"record_type", item.record_type},
-                       {"encrypted_blob", item.encrypted_blob},
-                       {"nonce", item.nonce},
-                       {"auth_tag", item.auth_tag},
-                       {"wrapped_record_key", item.wrapped_record_key},
-                       {"key_nonce", item.key_nonce},
-                       {"key_auth_tag", item.key_auth_tag},
-                       {"version", item.version},
-                       {"created_at", "2024-05-01T12:00:00Z"}});
+      items.push_back(testing::sealed_item_json(item, "2024-05-01T12:00:00Z"));
     }
     v.answer = items.dump();
     std::fprintf(stderr, "answer: %zu items, %zu bytes of JSON, %zu bytes of plaintext (%.0f per record)\n",

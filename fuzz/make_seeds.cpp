@@ -98,16 +98,7 @@ void device_key_seeds() {
 }
 
 ordered_json item_json(const testing::SealedItem& item) {
-  return {{"id", item.id},
-          {"record_type", item.record_type},
-          {"encrypted_blob", item.encrypted_blob},
-          {"nonce", item.nonce},
-          {"auth_tag", item.auth_tag},
-          {"wrapped_record_key", item.wrapped_record_key},
-          {"key_nonce", item.key_nonce},
-          {"key_auth_tag", item.key_auth_tag},
-          {"version", item.version},
-          {"created_at", "2026-03-01T10:00:00Z"}};
+  return testing::sealed_item_json(item, "2026-03-01T10:00:00Z");
 }
 
 void vault_items_seeds() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "crypto/aead.h"
 #include "crypto/codec.h"
 #include "crypto/random.h"
@@ -67,6 +69,21 @@ inline SealedItem seal_vault_item(ByteView vault_key, std::string_view account_i
   item.nonce = base64_encode(nonce);
   item.auth_tag = base64_encode(sealed->tag);
   return item;
+}
+
+/// The item as the service lists it, members in declaration order, with one member the
+/// client ignores (created_at).
+inline nlohmann::ordered_json sealed_item_json(const SealedItem& item, std::string_view created_at) {
+  return {{"id", item.id},
+          {"record_type", item.record_type},
+          {"encrypted_blob", item.encrypted_blob},
+          {"nonce", item.nonce},
+          {"auth_tag", item.auth_tag},
+          {"wrapped_record_key", item.wrapped_record_key},
+          {"key_nonce", item.key_nonce},
+          {"key_auth_tag", item.key_auth_tag},
+          {"version", item.version},
+          {"created_at", created_at}};
 }
 
 }  // namespace quelvar::testing
