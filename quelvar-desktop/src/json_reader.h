@@ -10,6 +10,8 @@
 // The reader's own failures end in " at line L column C" (1-based, columns count
 // bytes), naming the byte where reading stopped.
 
+#include "foundation/json_limits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,7 +22,7 @@
 namespace quelvar_desktop {
 
 /// The deepest nesting of arrays and objects a request may have.
-inline constexpr std::size_t kMaxJsonDepth = 128;
+inline constexpr std::size_t kMaxJsonDepth = quelvar::foundation::kMaxJsonDepth;
 
 /// What the reader reports, in document order. Each event returns false to stop
 /// reading; the read then fails with stop_reason().

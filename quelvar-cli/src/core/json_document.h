@@ -10,6 +10,8 @@
 //   - at most kMaxJsonDepth nested arrays and objects, so that no later walk over the
 //     value (printing, wiping, copying) can recurse without bound.
 
+#include "foundation/json_limits.h"
+
 #include <cstddef>
 #include <iterator>
 #include <span>
@@ -21,7 +23,7 @@
 namespace quelvar {
 
 /// The deepest nesting of arrays and objects accepted in any document from outside.
-inline constexpr std::size_t kMaxJsonDepth = 128;
+inline constexpr std::size_t kMaxJsonDepth = foundation::kMaxJsonDepth;
 
 /// Why a document was refused. `reason` is the reader's whole explanation (without the
 /// JSON library's "[json.exception…]" tag, but with its "parse error at line L, column C: "
