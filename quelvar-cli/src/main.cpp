@@ -3,11 +3,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "core/cli_error.h"
-#include "run/inherited_descriptors.h"
+#include "platform/inherited_descriptors.h"
+#include "platform/standard_streams.h"
 #include "shell/command_line.h"
 #include "shell/dispatch.h"
 #include "shell/runtime.h"
@@ -27,9 +29,14 @@ int clamp_status(int status) { return status < 0 ? 0 : status > 255 ? 255 : stat
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before the runtime or anything else opens a descriptor: these alone pass to a
-  // child of `run`.
-  quelvar::note_inherited_descriptors();
+  // Before anything opens a descriptor: a closed standard stream is filled first, so
+  // that no file or socket can take its number; then the descriptors given to us are
+  // noted, as these alone pass to a child of `run`.
+  if (!quelvar::platform::guard_standard_streams()) {
+    write_error_line(quelvar::CliError::io_errno(EBADF));
+    return 1;
+  }
+  quelvar::platform::note_inherited_descriptors();
   std::vector<std::string> arguments(argv + 1, argv + argc);
 
   auto status = quelvar::run_on_runtime(

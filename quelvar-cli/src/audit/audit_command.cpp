@@ -7,6 +7,8 @@
 #include "audit/breach_range_request.h"
 #include "audit/vault_audit.h"
 #include "core/output.h"
+#include "core/text.h"
+#include "platform/standard_streams.h"
 #include "vault/fetch_vault_records.h"
 
 namespace quelvar {
@@ -41,7 +43,11 @@ asio::awaitable<Result<int>> handle_audit(const AuditCommand& command, LoadedSes
     report->summary_saved = true;
   }
 
-  auto written = command.json ? print_json(audit_report_json(*report)) : write_stdout(audit_report_text(*report));
+  // Ids and titles come from records any device of the account can write.
+  const auto destination =
+      platform::standard_output_is_terminal() ? TextDestination::Terminal : TextDestination::Stream;
+  auto written = command.json ? print_json(audit_report_json(*report))
+                              : write_stdout(audit_report_text(*report, destination));
   if (!written) co_return std::move(written).error();
   co_return command.fail_on_compromised && report->compromised_passwords > 0 ? kCompromisedStatus : 0;
 }

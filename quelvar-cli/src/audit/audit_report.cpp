@@ -71,16 +71,16 @@ nlohmann::ordered_json audit_report_json(const AuditReport& report) {
   return out;
 }
 
-std::string audit_report_text(const AuditReport& report) {
+std::string audit_report_text(const AuditReport& report, TextDestination destination) {
   using std::to_string;
   std::string text = "HEALTH_SCORE=" + to_string(report.health_score) + "/100 TOTAL=" + to_string(report.total_items) +
                      " WEAK=" + to_string(report.weak_passwords) + " REUSED=" + to_string(report.reused_passwords) +
                      " COMPROMISED=" + to_string(report.compromised_passwords) +
                      " HIBP=" + bool_text(report.hibp_checked) + "\n";
   for (const VulnerableItem& item : report.vulnerable_items) {
-    text += item.id;
+    text += text_for(destination, item.id);
     text += '\t';
-    text += item.title;
+    text += text_for(destination, item.title);
     text += '\t';
     text += tier_label(item.tier);
     text += '\t' + to_string(item.entropy_bits) + "bits\tweak=" + bool_text(item.is_weak) +

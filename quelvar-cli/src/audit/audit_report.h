@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "audit/password_strength.h"
+#include "core/text.h"
 
 namespace quelvar {
 
@@ -54,7 +55,8 @@ nlohmann::json audit_summary_body(const AuditReport& report);
 nlohmann::ordered_json audit_report_json(const AuditReport& report);
 
 /// The summary line, then one tab-separated line per vulnerable item; every line ends
-/// with "\n". Never a password or a digest.
-std::string audit_report_text(const AuditReport& report);
+/// with "\n". Never a password or a digest. For a terminal, ids and titles are made
+/// harmless (terminal_safe); a stream gets them byte for byte.
+std::string audit_report_text(const AuditReport& report, TextDestination destination = TextDestination::Stream);
 
 }  // namespace quelvar

@@ -4,29 +4,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "core/text.h"
 #include "core/white_space.h"
 
 namespace quelvar {
 namespace {
-
-// Reads standard input until the end, or until a line feed when stop_at_line_feed.
-// Byte by byte for a line, so nothing after the line is consumed.
-Result<SecretString> read_stdin(bool stop_at_line_feed) {
-  SecretString text;
-  SecretBuffer chunk(stop_at_line_feed ? 1 : 4096);
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, chunk.data(), chunk.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return CliError::io_errno(errno);
-    }
-    if (n == 0) return text;
-    text.append(std::string_view(reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(n)));
-    if (stop_at_line_feed && chunk[0] == '\n') return text;
-  }
-}
 
 CliError variable_not_set(const std::string& name) {
   return CliError::config("Variável '" + name + "' não definida no ambiente");
@@ -65,6 +49,25 @@ Result<SecretString> code_from_prompt(const CredentialConsole& console) {
 
 }  // namespace
 
+Result<SecretString> read_bounded_input(int descriptor, bool stop_at_line_feed) {
+  // Byte by byte for a line, so nothing after the line is consumed.
+  SecretString text;
+  SecretBuffer chunk(stop_at_line_feed ? 1 : 4096);
+  for (;;) {
+    const ssize_t n = ::read(descriptor, chunk.data(), chunk.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return CliError::io_errno(errno);
+    }
+    if (n == 0) return text;
+    // Checked before the bytes are kept: an endless input costs no more than this.
+    if (text.size() + static_cast<std::size_t>(n) > kStandardInputLimit)
+      return CliError::config("Entrada padrão excede o limite de " + std::to_string(kStandardInputLimit) + " bytes");
+    text.append(std::string_view(reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(n)));
+    if (stop_at_line_feed && chunk[0] == '\n') return text;
+  }
+}
+
 CredentialConsole process_console() {
   return {
       .environment = [](const std::string& name) -> std::optional<SecretString> {
@@ -73,8 +76,8 @@ CredentialConsole process_console() {
         return SecretString(std::string_view(value));
       },
       .stdin_is_terminal = [] { return ::isatty(STDIN_FILENO) == 1; },
-      .read_all_stdin = [] { return read_stdin(false); },
-      .read_stdin_line = [] { return read_stdin(true); },
+      .read_all_stdin = [] { return read_bounded_input(STDIN_FILENO, false); },
+      .read_stdin_line = [] { return read_bounded_input(STDIN_FILENO, true); },
       .write_stderr =
           [](std::string_view text) {
             // Unbuffered: the prompt is on the console before the read begins.

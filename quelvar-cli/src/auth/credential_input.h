@@ -5,6 +5,7 @@
 // variable, or a prompt on an interactive console). Every buffer that held part of
 // either is wiped when released, on failure too.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,6 +31,16 @@ struct CredentialConsole {
 };
 
 CredentialConsole process_console();
+
+/// The most standard input gives a password or a prompted code: far beyond any real
+/// one, and a bound on what an endless input can cost.
+inline constexpr std::size_t kStandardInputLimit = 65536;
+
+/// What process_console reads: descriptor to its end, or up to and including a line
+/// feed when stop_at_line_feed (one byte at a time, so nothing after the line is
+/// consumed). More than kStandardInputLimit bytes is a Config error, and what was read
+/// is wiped.
+Result<SecretString> read_bounded_input(int descriptor, bool stop_at_line_feed);
 
 inline constexpr std::string_view kSecondFactorPrompt =
     "Código 2FA (TOTP 6 dígitos ou código de backup XXXX-XXXX): ";

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <map>
+#include <thread>
 
 namespace quelvar {
 namespace {
@@ -130,6 +135,51 @@ TEST(CredentialInput, SecondFactorCode) {
     EXPECT_EQ(fake.stderr_text, c.prompted ? std::string(kSecondFactorPrompt) : "") << c.what;
     EXPECT_EQ(fake.stdin_reads, c.prompted ? 1 : 0) << c.what;
   }
+}
+
+// Feeds input through a pipe from another thread (a pipe holds less than the bound)
+// and reads it back the way standard input is read.
+Result<SecretString> read_through_pipe(const std::string& input, bool line) {
+  int ends[2];
+  if (::pipe(ends) != 0) return CliError::io_errno(errno);
+  // The writer may outlive the reader's interest: a failed write, not a signal.
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&] {
+    std::string_view rest = input;
+    while (!rest.empty()) {
+      const ssize_t n = ::write(ends[1], rest.data(), rest.size());
+      if (n <= 0) break;  // the reader stopped early
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ::close(ends[1]);
+  });
+  auto read = read_bounded_input(ends[0], line);
+  ::close(ends[0]);
+  writer.join();
+  std::signal(SIGPIPE, previous);
+  return read;
+}
+
+TEST(CredentialInput, StandardInputIsReadUpToItsBound) {
+  const std::string limit_error = "Entrada padrão excede o limite de 65536 bytes";
+  const std::string full(kStandardInputLimit, 'p');
+  const std::string full_line = std::string(kStandardInputLimit - 1, 'c') + "\n";
+  struct Case {
+    const char* what;
+    std::string input;
+    bool line;
+    Expected expected;
+  };
+  const Case cases[] = {
+      {"whole input at the bound", full, false, {full}},
+      {"whole input one past it", full + "\n", false, {std::nullopt, ErrorCategory::Config, limit_error}},
+      {"a line at the bound", full_line + "more", true, {full_line}},
+      {"a line one past it", full_line.substr(0, kStandardInputLimit - 1) + "cc\n", true,
+       {std::nullopt, ErrorCategory::Config, limit_error}},
+      {"a line with no end past it", std::string(200'000, 'x'), true,
+       {std::nullopt, ErrorCategory::Config, limit_error}},
+  };
+  for (const Case& c : cases) expect(read_through_pipe(c.input, c.line), c.expected, c.what);
 }
 
 }  // namespace

@@ -43,14 +43,18 @@ std::string describe(const json& value) {
     case json::value_t::number_integer:
     case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
     case json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case json::value_t::string: return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
+    case json::value_t::string:
+      // Cut before it is quoted: the service's text counts by its own characters.
+      return "string " + json(clip_outside_text(value.get_ref<const std::string&>()))
+                             .dump(-1, ' ', false, json::error_handler_t::replace);
     case json::value_t::array: return "sequence";
     default: return "map";
   }
 }
 
 CliError undecodable(const std::string& reason) {
-  return CliError::network("error decoding response body: " + clip_outside_text(reason));
+  // Every piece of the service's text in reason is cut already; the rest is ours.
+  return CliError::network("error decoding response body: " + reason);
 }
 
 // A required text member of an answer that must be an object of type_name.

@@ -8,10 +8,14 @@
 namespace quelvar {
 
 /// Marks the process non-dumpable (no core file; its memory and /proc entries closed to
-/// other processes of the user) and sets its soft core size limit to 0, in case a
-/// core handler of the system dumps anyway. Programs the process starts inherit the
-/// zero limit, which suits `run`: its child holds the injected secrets too; the hard
-/// limit stays, so a child that wants core files may raise it again.
+/// other processes of the user) and sets its soft core size limit to 0, for a system
+/// that dumps non-dumpable processes all the same (a core handler with
+/// suid_dumpable 2 honours the limit). The limit it started with is kept, so that
+/// programs the process starts get it back (restore_starting_core_limit).
 Result<void> keep_secrets_out_of_core_dumps();
+
+/// In a freshly forked child, before it executes another program: gives back the
+/// soft core size limit the process started with, if it was lowered. Async-signal-safe.
+void restore_starting_core_limit();
 
 }  // namespace quelvar

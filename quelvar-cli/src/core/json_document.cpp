@@ -4,7 +4,27 @@
 #include <cstring>
 #include <vector>
 
+#include "core/text.h"
+
 namespace quelvar {
+namespace {
+
+// The reader quotes what it read last ("; last read: '…'"), which can be a whole
+// string from outside: cut like every other quoted piece.
+std::string clip_last_read(std::string message) {
+  static constexpr std::string_view kOpen = "; last read: '";
+  const auto open = message.find(kOpen);
+  if (open == std::string::npos) return message;
+  const auto start = open + kOpen.size();
+  auto end = message.rfind("'; expected ");
+  if (end == std::string::npos || end < start) end = message.rfind('\'');
+  if (end == std::string::npos || end < start) return message;
+  return message.substr(0, start) + clip_outside_text(std::string_view(message).substr(start, end - start)) +
+         message.substr(end);
+}
+
+}  // namespace
+
 namespace json_document_detail {
 
 bool check_bytes(std::string_view text, JsonReadError* error) {
@@ -19,7 +39,7 @@ bool check_bytes(std::string_view text, JsonReadError* error) {
 }
 
 void record_library_error(JsonReadError& error, std::size_t position, const char* message) {
-  std::string reason = message;
+  std::string reason = clip_last_read(message);
   if (reason.starts_with('[')) {
     if (const auto end = reason.find("] "); end != std::string::npos) reason.erase(0, end + 2);
   }

@@ -72,6 +72,21 @@ TEST(JsonDocument, DescriptionLeavesOutThePosition) {
   EXPECT_EQ(error.offset, 9u);
 }
 
+TEST(JsonDocument, TheLastReadTextIsCutLikeAnyQuotedPiece) {
+  // A string from outside that never ends: the reader quotes all it read.
+  const std::string text = "{\"account\":\"" + std::string(5000, 'x');
+  nlohmann::json value;
+  JsonReadError error;
+  EXPECT_FALSE(read_json_document(text, value, &error));
+  EXPECT_EQ(error.description, "syntax error while parsing value - invalid string: missing closing quote; last read: '\"" +
+                                   std::string(999, 'x') + "…'");
+  EXPECT_TRUE(error.reason.ends_with("…'"));
+  // With what the reader expected after it.
+  EXPECT_FALSE(read_json_document("{\"" + std::string(3000, 'k'), value, &error));
+  EXPECT_EQ(error.description, "syntax error while parsing object key - invalid string: missing closing quote; last read: '\"" +
+                                   std::string(999, 'k') + "…'; expected string literal");
+}
+
 TEST(JsonDocument, PositionsAreLineAndColumn) {
   const std::string text = "{\n  \"a\": x\n}";
   const TextPosition position = text_position(text, text.find('x'));

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "core/text.h"
+#include "platform/standard_streams.h"
 
 namespace quelvar {
 
@@ -20,11 +21,21 @@ Result<void> write_stdout(std::string_view text) {
   return {};
 }
 
+Result<void> write_json_stdout(std::string_view json) {
+  if (!platform::standard_output_is_terminal()) return write_stdout(json);
+  // Piece by piece: no second copy of a text that may hold a secret.
+  Result<void> written;
+  for_each_terminal_json_piece(json, [&written](std::string_view piece) {
+    if (written) written = write_stdout(piece);
+  });
+  return written;
+}
+
 Result<void> print_json(const nlohmann::json& value) {
-  return write_stdout(value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+  return write_json_stdout(value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 Result<void> print_json(const nlohmann::ordered_json& value) {
-  return write_stdout(value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+  return write_json_stdout(value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
 }
 
 std::string path_display(const std::filesystem::path& path) { return utf8_lossy(path.native()); }

@@ -14,7 +14,12 @@ namespace quelvar {
 
 /// Writes text to standard output in full (resuming interrupted writes).
 Result<void> write_stdout(std::string_view text);
-/// Writes a JSON value pretty-printed (two spaces) followed by "\n".
+/// Writes JSON text to standard output: byte for byte to a pipe or file; at a terminal
+/// with DEL and the C1 controls inside its strings written as \u escapes, the same
+/// JSON value, so that no text in it can drive the terminal.
+Result<void> write_json_stdout(std::string_view json);
+/// Writes a JSON value pretty-printed (two spaces) followed by "\n", as
+/// write_json_stdout writes.
 Result<void> print_json(const nlohmann::json& value);
 Result<void> print_json(const nlohmann::ordered_json& value);
 

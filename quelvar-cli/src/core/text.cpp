@@ -34,6 +34,19 @@ bool is_control(std::uint32_t code_point) {
   return code_point < 0x20 || (code_point >= 0x7f && code_point <= 0x9f);
 }
 
+bool is_bidirectional_control(std::uint32_t code_point) {
+  return code_point == 0x061c || code_point == 0x200e || code_point == 0x200f ||
+         (code_point >= 0x202a && code_point <= 0x202e) || (code_point >= 0x2066 && code_point <= 0x2069);
+}
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// "\u" and four lower-case hexadecimal digits: the form JSON gives the same character.
+void append_escape(std::string& out, std::uint32_t code_point) {
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code_point >> shift) & 0xf];
+}
+
 }  // namespace
 
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -118,23 +131,50 @@ std::string clip_outside_text(std::string_view text, std::size_t limit) {
 }
 
 std::string terminal_safe(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   const std::string valid = utf8_lossy(text);
   std::string out;
   out.reserve(valid.size());
   std::string_view rest = valid;
   while (!rest.empty()) {
     const Utf8Character character = *decode_utf8(rest);
-    if (is_control(character.code_point)) {
-      out += "\\u00";
-      out += kHex[character.code_point >> 4];
-      out += kHex[character.code_point & 0xf];
+    if (is_control(character.code_point) || is_bidirectional_control(character.code_point)) {
+      append_escape(out, character.code_point);
     } else {
       out.append(rest.substr(0, character.length));
     }
     rest.remove_prefix(character.length);
   }
   return out;
+}
+
+std::string text_for(TextDestination destination, std::string_view text) {
+  return destination == TextDestination::Terminal ? terminal_safe(text) : std::string(text);
+}
+
+void for_each_terminal_json_piece(std::string_view json, const std::function<void(std::string_view)>& emit) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(json[i]);
+    std::uint32_t code_point;
+    std::size_t length;
+    if (byte == 0x7f) {
+      code_point = 0x7f;
+      length = 1;
+    } else if (byte == 0xc2 && i + 1 < json.size() && static_cast<unsigned char>(json[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(json[i + 1]) <= 0x9f) {
+      code_point = static_cast<unsigned char>(json[i + 1]);
+      length = 2;
+    } else {
+      continue;
+    }
+    if (i > start) emit(json.substr(start, i - start));
+    std::string escape;
+    append_escape(escape, code_point);
+    emit(escape);
+    i += length - 1;
+    start = i + 1;
+  }
+  if (start < json.size()) emit(json.substr(start));
 }
 
 }  // namespace quelvar

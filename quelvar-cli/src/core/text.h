@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,7 +44,23 @@ inline constexpr std::size_t kOutsideTextLimit = 1000;
 std::string clip_outside_text(std::string_view text, std::size_t limit = kOutsideTextLimit);
 /// Text safe to write to a terminal: invalid UTF-8 becomes U+FFFD, and every C0 and
 /// C1 control character and DEL is written as a visible \u escape (ESC as \u001b),
-/// so that no byte of it can move the cursor, retitle the window or start a line.
+/// so that no byte of it can move the cursor, retitle the window or start a line. The
+/// bidirectional controls (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069)
+/// are escaped the same way (U+202E as \u202e): they would reorder what follows them
+/// on the line.
 std::string terminal_safe(std::string_view text);
+
+/// Where a text report goes: a pipe or file gets outside texts byte for byte (scripts
+/// split on the tabs); a terminal gets each made harmless with terminal_safe.
+enum class TextDestination { Stream, Terminal };
+/// text as it is for a stream, terminal_safe(text) for a terminal.
+std::string text_for(TextDestination destination, std::string_view text);
+
+/// Splits JSON text (valid UTF-8, as a JSON writer makes it) into the pieces to write
+/// to a terminal: the text itself between DEL and the C1 controls, which a JSON writer
+/// leaves raw inside strings (U+009B starts a control sequence on many terminals),
+/// and in their place their \u escapes (\u007f, \u009b), the same JSON value. Each
+/// piece is handed to emit in order.
+void for_each_terminal_json_piece(std::string_view json, const std::function<void(std::string_view)>& emit);
 
 }  // namespace quelvar

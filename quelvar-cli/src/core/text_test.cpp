@@ -80,5 +80,40 @@ TEST(TerminalSafe, EscapesEveryControlCharacterVisibly) {
   for (const auto& [text, shown] : cases) EXPECT_EQ(terminal_safe(text), shown);
 }
 
+TEST(TerminalSafe, EscapesTheBidirectionalControls) {
+  // Each would reorder the rest of the line on a terminal that honours them.
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"a1\u202e" "txet desrever\u2066", "a1\\u202e" "txet desrever\\u2066"},
+      {"\u202a\u202b\u202c\u202d\u202e", "\\u202a\\u202b\\u202c\\u202d\\u202e"},
+      {"\u2066\u2067\u2068\u2069", "\\u2066\\u2067\\u2068\\u2069"},
+      {"\u200e\u200f\u061c", "\\u200e\\u200f\\u061c"},
+      // Their neighbours are ordinary text.
+      {"\u200d\u2029\u2065\u206a\u2070\u061b", "\u200d\u2029\u2065\u206a\u2070\u061b"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(terminal_safe(text), shown);
+}
+
+TEST(TerminalSafe, ReportTextsAreEscapedForATerminalOnly) {
+  const std::string_view title = "Ti\x1b]0;PWNED\x07tle\x1b[2J";
+  EXPECT_EQ(text_for(TextDestination::Stream, title), title);
+  EXPECT_EQ(text_for(TextDestination::Terminal, title), "Ti\\u001b]0;PWNED\\u0007tle\\u001b[2J");
+}
+
+TEST(TerminalJson, DelAndC1ControlsBecomeEscapesOfTheSameValue) {
+  const auto pieces = [](std::string_view json) {
+    std::string out;
+    for_each_terminal_json_piece(json, [&out](std::string_view piece) { out += piece; });
+    return out;
+  };
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"{\n  \"title\": \"plain é € 🔑\"\n}\n", "{\n  \"title\": \"plain é € 🔑\"\n}\n"},
+      {"\"a\x7f" "b\"", "\"a\\u007fb\""},
+      {"\"\xc2\x9b" "31m\xc2\x80\xc2\x9f\xc2\xa0\"", "\"\\u009b31m\\u0080\\u009f\xc2\xa0\""},
+      {"\x7f\x7f", "\\u007f\\u007f"},
+      {"", ""},
+  };
+  for (const auto& [json, shown] : cases) EXPECT_EQ(pieces(json), shown);
+}
+
 }  // namespace
 }  // namespace quelvar

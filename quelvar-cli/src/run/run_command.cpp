@@ -2,7 +2,7 @@
 
 #include <asio/this_coro.hpp>
 
-#include "run/child_process.h"
+#include "platform/child_process.h"
 #include "run/env_rules.h"
 #include "vault/fetch_vault_records.h"
 #include "vault/select_record.h"
@@ -50,13 +50,17 @@ asio::awaitable<Result<int>> handle_run(const RunCommand& command, LoadedSession
   // the injection map (its values wipe themselves) and the session with the vault
   // key, the token and the device seed are released while the child still runs.
   // Should the start fail, they go when this returns.
+  std::vector<platform::ChildVariable> variables;
+  variables.reserve(injected->size());
+  for (const auto& [name, value] : *injected) variables.push_back({name, value.view()});
   const auto release_secrets = [&] {
+    variables.clear();  // views into the map, about to go
     { const auto gone = std::move(*selected); }
     { const auto gone = std::move(*records); }
     { const auto gone = std::move(*injected); }
     { const auto gone = std::move(loaded); }
   };
-  co_return co_await run_child_process(command.program, command.program_args, *injected, release_secrets);
+  co_return co_await platform::run_child_process(command.program, command.program_args, variables, release_secrets);
 }
 
 }  // namespace quelvar

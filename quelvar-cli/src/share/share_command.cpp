@@ -65,7 +65,7 @@ asio::awaitable<Result<int>> handle_share_create(const ShareCreateCommand& comma
     sealed->key.wipe();
     output = share_output_text(*answer, link, command.max_views, command.device_lock);
   }
-  auto written = write_stdout(output.view());
+  auto written = write_json_stdout(output.view());
   if (!written) co_return std::move(written).error();
   co_return 0;
 }

@@ -5,6 +5,7 @@
 #include "auth/login_command.h"
 #include "core/core_dumps.h"
 #include "core/output.h"
+#include "platform/standard_streams.h"
 #include "run/run_command.h"
 #include "share/share_command.h"
 #include "shell/help_text.h"
@@ -44,6 +45,9 @@ asio::awaitable<Result<int>> login_with_preamble(const LoginCommand& command) {
   if (!session_key) co_return std::move(session_key).error();
   auto device_key = load_device_key(command.device_key_file);
   if (!device_key) co_return std::move(device_key).error();
+  // The session is written without following a link; one planted at its path would
+  // only be found after the whole exchange.
+  if (auto writable = check_session_writable(command.session_file); !writable) co_return std::move(writable).error();
   co_return co_await handle_login(command, std::move(*session_key), std::move(*device_key));
 }
 
@@ -61,6 +65,13 @@ bool holds_secrets(const Command& command) {
 }  // namespace
 
 asio::awaitable<Result<int>> run_command(const Command& command) {
+  // Every command but `run` gives its result on standard output. With that closed, it
+  // fails before doing anything: a share whose link nobody sees, a key or session
+  // written with no word of it, would be lost in silence. `run` prints nothing; its
+  // child finds the stream closed, as it was given.
+  if (!std::holds_alternative<RunCommand>(command)) {
+    if (auto output = platform::require_standard_output(); !output) co_return std::move(output).error();
+  }
   if (holds_secrets(command)) {
     if (auto hidden = keep_secrets_out_of_core_dumps(); !hidden) co_return std::move(hidden).error();
   }

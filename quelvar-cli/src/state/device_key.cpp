@@ -11,9 +11,14 @@
 #include "state/secret_file.h"
 
 namespace quelvar {
+namespace {
+
+CliError malformed_key() { return CliError::config("Chave de dispositivo hex inválida"); }
+
+}  // namespace
 
 Result<DeviceKey> load_device_key(const std::filesystem::path& path) {
-  auto read = read_secret_file(path);
+  auto read = read_secret_file(path, kDeviceKeyFileSizeLimit, malformed_key());
   if (!read) return std::move(read).error();
   if (!*read)
     return CliError::config("Chave de dispositivo não encontrada em '" + path_display(path) +
@@ -25,7 +30,7 @@ Result<DeviceKey> read_device_key_text(std::string_view content) {
   if (!is_valid_utf8(content)) return CliError::io_invalid_utf8();
   const std::string_view text = trim_white_space(content);
   auto seed = hex_decode_secret(text);
-  if (!seed) return CliError::config("Chave de dispositivo hex inválida");
+  if (!seed) return malformed_key();
   if (seed->size() != kEd25519SeedSize)
     return CliError::config("Chave de dispositivo deve possuir exatamente 32 bytes (64 hex)");
   return std::move(*seed);

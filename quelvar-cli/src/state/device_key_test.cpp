@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -95,20 +96,31 @@ TEST(DeviceKey, EnsureNeverReplacesAMalformedFile) {
   EXPECT_EQ(TestFolder::read(folder / "device.key"), "abc");
 }
 
-TEST(DeviceKey, ALinkOrSpecialFileIsRefusedAndANulNamesNoFile) {
+TEST(DeviceKey, ALinkIsFollowedASpecialFileRefusedAndANulNamesNoFile) {
   TestFolder folder;
   TestFolder::write(folder / "real.key", std::string(kSeedHex) + "\n");
   std::filesystem::create_symlink(folder / "real.key", folder / "link.key");
+  auto loaded = load_device_key(folder / "link.key");
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  auto ensured = ensure_device_key(folder / "link.key");
+  ASSERT_TRUE(ensured) << ensured.error().message();
+  EXPECT_FALSE(ensured->created);
+  EXPECT_EQ(device_public_key_hex(ensured->key), device_public_key_hex(*loaded));
+
+  // A link that leads nowhere is a key not found, and never replaced by a new one.
+  std::filesystem::create_symlink(folder / "nowhere.key", folder / "dangling.key");
+  for (auto error : {load_device_key(folder / "dangling.key").error(), ensure_device_key(folder / "dangling.key").error()})
+    EXPECT_EQ(error.message(), "Chave de dispositivo não encontrada em '" + (folder / "dangling.key").string() +
+                                   "'. Execute 'quelvar device init'.");
+  EXPECT_FALSE(std::filesystem::exists(folder / "nowhere.key"));
+
   ASSERT_EQ(::mkfifo((folder / "pipe.key").c_str(), 0600), 0);
-  for (const char* name : {"link.key", "pipe.key"}) {
+  std::filesystem::create_symlink(folder / "pipe.key", folder / "to-pipe.key");
+  for (const char* name : {"pipe.key", "to-pipe.key"}) {
     const auto path = folder / name;
-    std::vector<CliError> errors;
-    errors.push_back(load_device_key(path).error());
-    errors.push_back(ensure_device_key(path).error());
-    for (const auto& error : errors) {
+    for (const auto& error : {load_device_key(path).error(), ensure_device_key(path).error()}) {
       EXPECT_EQ(error.category(), ErrorCategory::Config);
-      EXPECT_EQ(error.message(), "Caminho '" + path.string() +
-                                     "' não é um arquivo regular (links simbólicos e arquivos especiais são recusados)");
+      EXPECT_EQ(error.message(), "Caminho '" + path.string() + "' não é um arquivo regular");
     }
   }
 
@@ -120,6 +132,24 @@ TEST(DeviceKey, ALinkOrSpecialFileIsRefusedAndANulNamesNoFile) {
   EXPECT_EQ(key.error().category(), ErrorCategory::Config);
   EXPECT_EQ(key.error().message(), "Chave de dispositivo não encontrada em '" + (folder / "real.key").string() +
                                        std::string("\0.other", 7) + "'. Execute 'quelvar device init'.");
+}
+
+TEST(DeviceKey, AFileLargerThanAnyKeyIsMalformedUnread) {
+  TestFolder folder;
+  const auto path = folder / "device.key";
+  // Sparse, of zero bytes: read, it would be a hexadecimal error only after the whole
+  // of it had been taken into memory.
+  for (const std::uint64_t size : {std::uint64_t{kDeviceKeyFileSizeLimit} + 1, std::uint64_t{1} << 40}) {
+    TestFolder::write(path, "");
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+    auto key = load_device_key(path);
+    ASSERT_FALSE(key);
+    EXPECT_EQ(key.error().category(), ErrorCategory::Config);
+    EXPECT_EQ(key.error().message(), "Chave de dispositivo hex inválida");
+  }
+  // At the bound, the content decides.
+  TestFolder::write(path, std::string(kSeedHex) + std::string(kDeviceKeyFileSizeLimit - 64, ' '));
+  EXPECT_TRUE(load_device_key(path));
 }
 
 TEST(DeviceKey, AKeyFileWhoseWriteFailedIsRemoved) {

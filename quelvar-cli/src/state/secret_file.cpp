@@ -52,13 +52,13 @@ Found examine(const std::filesystem::path& path, struct stat& info) {
   return Found::Other;
 }
 
-// Opens path with flags; a link or special file that appeared there since it was
-// examined is refused, not used.
+// Opens path with flags for writing or destroying; a link or special file that
+// appeared there since it was examined is refused, not used.
 Result<int> open_regular(const std::filesystem::path& path, int flags, struct stat& info) {
   const int fd = ::open(path.c_str(), flags | kOpenFlags, 0600);
   if (fd < 0) {
     const int error = errno;
-    if (error == ELOOP) return not_a_regular_file(path);
+    if (error == ELOOP) return refused_for_writing(path);
     return CliError::io_errno(error);
   }
   if (::fstat(fd, &info) != 0) {
@@ -68,9 +68,34 @@ Result<int> open_regular(const std::filesystem::path& path, int flags, struct st
   }
   if (!S_ISREG(info.st_mode)) {
     ::close(fd);
-    return not_a_regular_file(path);
+    return refused_for_writing(path);
   }
   return fd;
+}
+
+// Reads fd to its end into a buffer that wipes itself; nullopt once more than limit
+// bytes came (the file grew after it was examined).
+Result<std::optional<SecretBuffer>> read_at_most(int fd, std::size_t expected, std::size_t limit) {
+  // Room for one byte more than expected, so that the end is seen without a regrowth;
+  // SecretBuffer wipes whatever it outgrows, so no copy of the content is left behind.
+  SecretBuffer content(std::min(expected, limit) + 1);
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == content.size()) {
+      if (filled > limit) return std::optional<SecretBuffer>();
+      content.resize(std::min(content.size() * 2 + 4096, limit + 1));
+    }
+    const ssize_t n = ::read(fd, content.data() + filled, content.size() - filled);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return CliError::io_errno(errno);
+    }
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  if (filled > limit) return std::optional<SecretBuffer>();
+  content.resize(filled);
+  return std::optional<SecretBuffer>(std::move(content));
 }
 
 Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
@@ -104,6 +129,10 @@ Result<void> flush_and_close(FileDescriptor& fd) {
 }  // namespace
 
 CliError not_a_regular_file(const std::filesystem::path& path) {
+  return CliError::config("Caminho '" + path_display(path) + "' não é um arquivo regular");
+}
+
+CliError refused_for_writing(const std::filesystem::path& path) {
   return CliError::config("Caminho '" + path_display(path) +
                           "' não é um arquivo regular (links simbólicos e arquivos especiais são recusados)");
 }
@@ -117,33 +146,37 @@ Result<void> create_parent_directories(const std::filesystem::path& path) {
   return {};
 }
 
-Result<std::optional<SecretBuffer>> read_secret_file(const std::filesystem::path& path) {
+Result<std::optional<SecretBuffer>> read_secret_file(const std::filesystem::path& path, std::size_t size_limit,
+                                                     const CliError& too_large) {
+  // Examined through any link: only what it ends at counts.
   struct stat info;
-  switch (examine(path, info)) {
-    case Found::Nothing:
-    case Found::Folder: return std::optional<SecretBuffer>();
-    case Found::Other: return not_a_regular_file(path);
-    case Found::RegularFile: break;
+  if (holds_nul(path) || ::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+    return std::optional<SecretBuffer>();
+  if (!S_ISREG(info.st_mode)) return not_a_regular_file(path);
+  if (static_cast<std::uint64_t>(info.st_size) > size_limit) return too_large;
+  // Without O_NOFOLLOW: the link is followed here too. Whatever was swapped in since
+  // is checked again on the open descriptor.
+  const int opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (opened < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return std::optional<SecretBuffer>();
+    return CliError::io_errno(error);
   }
-  auto opened = open_regular(path, O_RDONLY, info);
-  if (!opened) return std::move(opened).error();
-  FileDescriptor fd(*opened);
-  // Sized from fstat and grown if the file was longer than it said; SecretBuffer wipes
-  // whatever it outgrows, so no copy of the content is left behind.
-  SecretBuffer content(static_cast<std::size_t>(info.st_size));
-  std::size_t filled = 0;
-  for (;;) {
-    if (filled == content.size()) content.resize(content.size() * 2 + 4096);
-    const ssize_t n = ::read(fd.get(), content.data() + filled, content.size() - filled);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return CliError::io_errno(errno);
-    }
-    if (n == 0) break;
-    filled += static_cast<std::size_t>(n);
-  }
-  content.resize(filled);
-  return std::optional<SecretBuffer>(std::move(content));
+  FileDescriptor fd(opened);
+  if (::fstat(fd.get(), &info) != 0) return CliError::io_errno(errno);
+  if (S_ISDIR(info.st_mode)) return std::optional<SecretBuffer>();
+  if (!S_ISREG(info.st_mode)) return not_a_regular_file(path);
+  if (static_cast<std::uint64_t>(info.st_size) > size_limit) return too_large;
+  auto content = read_at_most(fd.get(), static_cast<std::size_t>(info.st_size), size_limit);
+  if (content && !*content) return too_large;
+  return content;
+}
+
+Result<void> check_secret_file_writable(const std::filesystem::path& path) {
+  struct stat info;
+  const Found found = examine(path, info);
+  if (found == Found::Folder || found == Found::Other) return refused_for_writing(path);
+  return {};
 }
 
 Result<void> create_secret_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
@@ -164,7 +197,7 @@ Result<void> overwrite_secret_file(const std::filesystem::path& path, std::span<
   if (holds_nul(path)) return CliError::io_errno(ENOENT);
   struct stat info;
   const Found found = examine(path, info);
-  if (found == Found::Folder || found == Found::Other) return not_a_regular_file(path);
+  if (found == Found::Folder || found == Found::Other) return refused_for_writing(path);
   auto opened = open_regular(path, O_WRONLY | O_CREAT, info);
   if (!opened) return std::move(opened).error();
   FileDescriptor fd(*opened);
@@ -185,7 +218,7 @@ Result<bool> destroy_secret_file(const std::filesystem::path& path) {
   switch (examine(path, info)) {
     case Found::Nothing: return false;
     case Found::Folder:
-    case Found::Other: return not_a_regular_file(path);
+    case Found::Other: return refused_for_writing(path);
     case Found::RegularFile: break;
   }
   if (info.st_size > 0) {

@@ -30,6 +30,8 @@ constexpr const char* kMembers[] = {"api_url", "account_id", "email", "access_to
 
 std::string aad_text() { return std::string(kSessionLabel); }
 
+CliError format_error() { return CliError::crypto("Formato ou cabeçalho QVCS1 inválido no arquivo de sessão"); }
+
 // Collects the six members: they may come in any order and unknown ones are ignored;
 // each of the six must appear exactly once, as a string. The values go straight into
 // wiping strings.
@@ -144,7 +146,7 @@ Result<SecretBuffer> derive_session_key(std::string_view variable_name) {
 Result<SessionData> load_session(const std::filesystem::path& path, std::string_view variable_name) {
   auto key = derive_session_key(variable_name);
   if (!key) return std::move(key).error();
-  auto read = read_secret_file(path);
+  auto read = read_secret_file(path, kSessionFileSizeLimit, format_error());
   if (!read) return std::move(read).error();
   if (!*read)
     return CliError::config("Sessão não encontrada em '" + path_display(path) +
@@ -156,7 +158,7 @@ Result<SessionData> load_session(const std::filesystem::path& path, std::string_
 Result<SessionData> open_session_bytes(std::span<const std::uint8_t> bytes, const SecretBuffer& session_key) {
   if (bytes.size() <= kHeaderSize + kGcmTagSize - 1 ||
       std::string_view(reinterpret_cast<const char*>(bytes.data()), kMagic.size()) != kMagic)
-    return CliError::crypto("Formato ou cabeçalho QVCS1 inválido no arquivo de sessão");
+    return format_error();
   const auto nonce = bytes.subspan(kMagic.size(), kGcmNonceSize);
   const auto ciphertext = bytes.subspan(kHeaderSize, bytes.size() - kHeaderSize - kGcmTagSize);
   const auto tag = bytes.subspan(bytes.size() - kGcmTagSize);
@@ -193,6 +195,8 @@ Result<void> save_session(const std::filesystem::path& path, const SecretBuffer&
   content.insert(content.end(), sealed->tag.begin(), sealed->tag.end());
   return overwrite_secret_file(path, content);
 }
+
+Result<void> check_session_writable(const std::filesystem::path& path) { return check_secret_file_writable(path); }
 
 Result<bool> wipe_session(const std::filesystem::path& path) { return destroy_secret_file(path); }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
@@ -187,26 +188,73 @@ TEST_F(SessionFile, WipeRemovesAndReports) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST_F(SessionFile, LinksAndSpecialFilesAreRefusedAndTheirTargetsUntouched) {
+TEST_F(SessionFile, ALinkIsFollowedForReadingButNeverWrittenOrDestroyedThrough) {
+  ASSERT_TRUE(save_session(folder / "real.qvcs1", key(), sample()));
+  const auto link = folder / "session.qvcs1";
+  std::filesystem::create_symlink(folder / "real.qvcs1", link);
+  auto loaded = load_session(link, "QV_TEST_SECRET");
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  EXPECT_EQ(loaded->account_id, "acct-1");
+
   const auto target = folder / "elsewhere";
   TestFolder::write(target, "precious");
-  const auto link = folder / "session.qvcs1";
+  std::filesystem::remove(link);
   std::filesystem::create_symlink(target, link);
-  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
-  for (const auto& path : {link, folder / "pipe"}) {
-    const std::string refusal = "Caminho '" + path.string() +
-                                "' não é um arquivo regular (links simbólicos e arquivos especiais são recusados)";
-    std::vector<CliError> errors;
-    errors.push_back(load_session(path, "QV_TEST_SECRET").error());
-    errors.push_back(save_session(path, key(), sample()).error());
-    errors.push_back(wipe_session(path).error());
-    for (const auto& error : errors) {
-      EXPECT_EQ(error.category(), ErrorCategory::Config);
-      EXPECT_EQ(error.message(), refusal);
-    }
+  const std::string refusal = "Caminho '" + link.string() +
+                              "' não é um arquivo regular (links simbólicos e arquivos especiais são recusados)";
+  for (const auto& error : {save_session(link, key(), sample()).error(), wipe_session(link).error(),
+                            check_session_writable(link).error()}) {
+    EXPECT_EQ(error.category(), ErrorCategory::Config);
+    EXPECT_EQ(error.message(), refusal);
   }
   EXPECT_EQ(TestFolder::read(target), "precious");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+TEST_F(SessionFile, WhatIsNotARegularFileIsRefusedOrNotFound) {
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink(folder / "pipe", folder / "to-pipe");
+  std::filesystem::create_symlink(folder / "nowhere", folder / "dangling");
+  std::filesystem::create_directory(folder / "folder");
+  std::filesystem::create_symlink(folder / "folder", folder / "to-folder");
+  struct Case {
+    const char* name;
+    std::string message;
+  };
+  const auto not_regular = [&](const char* name) {
+    return "Caminho '" + (folder / name).string() + "' não é um arquivo regular";
+  };
+  const auto not_found = [&](const char* name) {
+    return "Sessão não encontrada em '" + (folder / name).string() + "'. Execute 'quelvar login' primeiro.";
+  };
+  const Case cases[] = {
+      {"pipe", not_regular("pipe")},         {"to-pipe", not_regular("to-pipe")},
+      {"dangling", not_found("dangling")},   {"folder", not_found("folder")},
+      {"to-folder", not_found("to-folder")}, {"missing", not_found("missing")},
+  };
+  for (const Case& c : cases) {
+    auto loaded = load_session(folder / c.name, "QV_TEST_SECRET");
+    ASSERT_FALSE(loaded) << c.name;
+    EXPECT_EQ(loaded.error().category(), ErrorCategory::Config) << c.name;
+    EXPECT_EQ(loaded.error().message(), c.message) << c.name;
+  }
+  // Nothing there yet, or a regular file: a login may go ahead.
+  EXPECT_TRUE(check_session_writable(folder / "missing"));
+  EXPECT_FALSE(check_session_writable(folder / "pipe"));
+  EXPECT_FALSE(check_session_writable(folder / "folder"));
+}
+
+TEST_F(SessionFile, AFileLargerThanAnySessionIsAFormatErrorUnread) {
+  // Sparse: its size costs no disk, and it is never read, so no memory either.
+  const auto path = folder / "session.qvcs1";
+  for (const std::uint64_t size : {std::uint64_t{kSessionFileSizeLimit} + 1, std::uint64_t{1} << 40}) {
+    TestFolder::write(path, "");
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+    auto loaded = load_session(path, "QV_TEST_SECRET");
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().category(), ErrorCategory::Crypto);
+    EXPECT_EQ(loaded.error().message(), "Formato ou cabeçalho QVCS1 inválido no arquivo de sessão");
+  }
 }
 
 TEST_F(SessionFile, ASaveOverAnExistingFileLeavesItOwnerOnly) {

@@ -31,7 +31,7 @@ Result<int> print_field(const VaultRecord& record, const std::string& field) {
   }
   if (field == "json") {
     const SecretString form = record_json_form(record);
-    auto written = write_stdout(form.view());
+    auto written = write_json_stdout(form.view());
     if (!written) return std::move(written).error();
     return 0;
   }

@@ -22,7 +22,7 @@ asio::awaitable<Result<int>> handle_list(const ListCommand& command, LoadedSessi
   // The whole listing is built before the first byte is written.
   const auto destination = isatty(STDOUT_FILENO) ? ListingDestination::Terminal : ListingDestination::Stream;
   const std::string listing = command.json ? listing_json(*records) : listing_text(*records, destination);
-  auto written = write_stdout(listing);
+  auto written = command.json ? write_json_stdout(listing) : write_stdout(listing);
   if (!written) co_return std::move(written).error();
   co_return 0;
 }

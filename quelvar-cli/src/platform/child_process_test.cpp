@@ -1,4 +1,4 @@
-#include "run/child_process.h"
+#include "platform/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +22,17 @@
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "run/inherited_descriptors.h"
+#include "platform/child_launch_posix.h"
+#include "platform/inherited_descriptors.h"
 
-namespace quelvar {
+namespace quelvar::platform {
 namespace {
+
+using Injected = std::vector<ChildVariable>;
 
 // Runs one child to its end on a single-threaded runtime.
 Result<int> run_child(const std::string& program, const std::vector<std::string>& args,
-                      const InjectionMap& injected = {}, std::function<void()> started = {}) {
+                      const Injected& injected = {}, std::function<void()> started = {}) {
   asio::io_context context;
   std::optional<Result<int>> outcome;
   asio::co_spawn(
@@ -80,9 +83,7 @@ TEST(ChildProcess, InheritsTheEnvironmentPlusTheInjectedVariables) {
   const auto out = std::filesystem::temp_directory_path() / ("quelvar_child_env_" + std::to_string(::getpid()));
   ::setenv("QV_CHILD_INHERITED", "kept", 1);
   ::setenv("QV_CHILD_REPLACED", "old", 1);
-  InjectionMap injected;
-  injected.emplace("QV_CHILD_REPLACED", SecretString(std::string_view("new value")));
-  injected.emplace("QV_CHILD_SECRET", SecretString(std::string_view("s3cr3t 'quoted' $HOME")));
+  const Injected injected = {{"QV_CHILD_REPLACED", "new value"}, {"QV_CHILD_SECRET", "s3cr3t 'quoted' $HOME"}};
   // Arguments reach the child verbatim: no shell sees them on the way.
   const std::vector<std::string> args = {
       "-c", R"(printf '%s|%s|%s|%s' "$QV_CHILD_INHERITED" "$QV_CHILD_REPLACED" "$QV_CHILD_SECRET" "$1" > "$2")", "sh",
@@ -106,6 +107,55 @@ TEST(ChildProcess, AProgramThatCannotStartIsAnIoError) {
   EXPECT_EQ(directory.error().message(), "Permission denied (os error 13)");
 }
 
+TEST(ChildProcess, TheProgramIsSearchedForAsExecvpDoes) {
+  const char* saved = std::getenv("PATH");
+  const std::string path = saved != nullptr ? saved : "";
+  struct Case {
+    const char* path;  // nullptr: unset
+    const char* program;
+    std::vector<std::string> candidates;
+  };
+  const Case cases[] = {
+      {"/a:/b", "tool", {"/a/tool", "/b/tool"}},
+      {"/a::/b:", "tool", {"/a/tool", "tool", "/b/tool", "tool"}},  // empty folder: the current one
+      {"", "tool", {"tool"}},
+      {nullptr, "tool", {"/bin/tool", "/usr/bin/tool"}},
+      {"/a", "./tool", {"./tool"}},
+      {"/a", "sub/tool", {"sub/tool"}},
+      {"/a", "", {}},
+  };
+  for (const Case& c : cases) {
+    if (c.path != nullptr) ::setenv("PATH", c.path, 1);
+    else ::unsetenv("PATH");
+    EXPECT_EQ(program_candidates(c.program), c.candidates) << (c.path ? c.path : "(unset)") << " " << c.program;
+  }
+  ::setenv("PATH", path.c_str(), 1);
+}
+
+TEST(ChildProcess, AFolderOfPathThatRefusesIsPassedOver) {
+  // A file that may not be executed early on PATH does not hide a program further on;
+  // when nothing else is found, the refusal is the error.
+  const auto folder = scratch("path");
+  std::filesystem::create_directories(folder / "refused");
+  std::filesystem::create_directories(folder / "runs");
+  for (const char* name : {"refused/qv-tool", "runs/qv-tool"}) {
+    std::ofstream(folder / name) << "#!/bin/sh\nexit 7\n";
+  }
+  std::filesystem::permissions(folder / "runs/qv-tool", std::filesystem::perms::owner_all);
+  const char* saved = std::getenv("PATH");
+  const std::string path = saved != nullptr ? saved : "";
+  ::setenv("PATH", ((folder / "refused").string() + ":" + (folder / "runs").string()).c_str(), 1);
+  const auto found = run_child("qv-tool", {});
+  ::setenv("PATH", (folder / "refused").string().c_str(), 1);
+  const auto refused = run_child("qv-tool", {});
+  ::setenv("PATH", path.c_str(), 1);
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(found.ok());
+  EXPECT_EQ(*found, 7);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message(), "Permission denied (os error 13)");
+}
+
 TEST(ChildProcess, WaitingLeavesTheRuntimeFree) {
   // One worker thread: a timer due while the child runs must still fire first.
   asio::io_context context;
@@ -114,7 +164,7 @@ TEST(ChildProcess, WaitingLeavesTheRuntimeFree) {
       context,
       [&order]() -> asio::awaitable<void> {
         const std::vector<std::string> args = {"0.3"};  // named: gcc 12 mishandles braced temporaries here
-        const InjectionMap none;
+        const Injected none;
         auto status = co_await run_child_process("sleep", args, none);
         order.push_back(status.ok() ? std::string("child") : std::string("child failed"));
       },
@@ -206,4 +256,4 @@ TEST(ChildProcess, TheChildGetsOnlyTheInheritedDescriptors) {
 }
 
 }  // namespace
-}  // namespace quelvar
+}  // namespace quelvar::platform

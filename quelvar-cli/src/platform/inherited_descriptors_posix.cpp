@@ -1,4 +1,4 @@
-#include "run/inherited_descriptors.h"
+#include "platform/inherited_descriptors.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quelvar {
+namespace quelvar::platform {
 namespace {
 
 struct OpenFile {
@@ -81,4 +81,4 @@ void close_on_exec_all_but_inherited() {
   }
 }
 
-}  // namespace quelvar
+}  // namespace quelvar::platform

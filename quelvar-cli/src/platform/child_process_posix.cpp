@@ -1,6 +1,5 @@
-#include "run/child_process.h"
+#include "platform/child_process.h"
 
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,11 +20,13 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "run/inherited_descriptors.h"
+#include "crypto/secret_buffer.h"
+#include "platform/child_launch_posix.h"
+#include "platform/inherited_descriptors.h"
 
 extern char** environ;
 
-namespace quelvar {
+namespace quelvar::platform {
 namespace {
 
 // The environment block for the child: every inherited entry whose name is not
@@ -33,20 +34,24 @@ namespace {
 // injected entries hold secrets and wipe themselves with this block.
 class ChildEnvironment {
  public:
-  explicit ChildEnvironment(const InjectionMap& injected) {
+  explicit ChildEnvironment(std::span<const ChildVariable> injected) {
+    const auto is_injected = [injected](std::string_view name) {
+      for (const ChildVariable& variable : injected)
+        if (variable.name == name) return true;
+      return false;
+    };
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string_view text(*entry);
-      const std::string_view name = text.substr(0, text.find('='));
-      if (!injected.contains(std::string(name))) pointers_.push_back(*entry);
+      if (!is_injected(text.substr(0, text.find('=')))) pointers_.push_back(*entry);
     }
     assignments_.reserve(injected.size());
     for (const auto& [name, value] : injected) {
-      std::string assignment;
+      SecretString assignment;
       assignment.reserve(name.size() + 1 + value.size());
-      assignment += name;
-      assignment += '=';
-      assignment += value.view();
-      assignments_.emplace_back(std::move(assignment));
+      assignment.append(name);
+      assignment.append("=");
+      assignment.append(value);
+      assignments_.push_back(std::move(assignment));
     }
     for (const SecretString& assignment : assignments_) pointers_.push_back(const_cast<char*>(assignment.str().c_str()));
     pointers_.push_back(nullptr);
@@ -140,23 +145,6 @@ class SignalHandover {
   sigset_t child_defaults_;
 };
 
-struct SpawnAttributes {
-  posix_spawnattr_t attributes;
-  explicit SpawnAttributes(const sigset_t& defaults) {
-    posix_spawnattr_init(&attributes);
-    // The child starts as a freshly executed program would: no blocked signals, and
-    // the signals quelvar took over at their default.
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  }
-  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-};
-
 int exit_code_of(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -222,7 +210,8 @@ asio::awaitable<int> await_end(pid_t pid) {
 }  // namespace
 
 asio::awaitable<Result<int>> run_child_process(const std::string& program, const std::vector<std::string>& args,
-                                               const InjectionMap& injected, std::function<void()> started) {
+                                               std::span<const ChildVariable> injected,
+                                               std::function<void()> started) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -233,15 +222,13 @@ asio::awaitable<Result<int>> run_child_process(const std::string& program, const
   // the child behind; released only after it has been reaped.
   const SignalHandover handover;
   pid_t pid = 0;
-  int spawn_error = 0;
   {
     const ChildEnvironment environment(injected);
-    const SpawnAttributes attributes(handover.child_defaults());
+    const ChildLaunch launch{argv.data(), environment.block(), program_candidates(program), handover.child_defaults()};
     close_on_exec_all_but_inherited();
-    spawn_error = ::posix_spawnp(&pid, program.c_str(), nullptr, &attributes.attributes, argv.data(),
-                                 environment.block());
+    pid = launch_tied_child(launch);
   }  // the block with the secrets is wiped as soon as the child has its own copy
-  if (spawn_error != 0) co_return CliError::io_errno(spawn_error);
+  if (pid < 0) co_return CliError::io_errno(-pid);
   SignalHandover::child_started(pid);
   if (started) started();
 
@@ -253,4 +240,4 @@ asio::awaitable<Result<int>> run_child_process(const std::string& program, const
   co_return exit_code_of(outcome);
 }
 
-}  // namespace quelvar
+}  // namespace quelvar::platform

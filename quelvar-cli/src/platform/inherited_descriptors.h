@@ -4,7 +4,7 @@
 // and none that quelvar opened itself: the connection to the service, the runtime's
 // event descriptors, files read on the way.
 
-namespace quelvar {
+namespace quelvar::platform {
 
 /// Notes the descriptors open now. Called first thing in main, before anything has
 /// opened one.
@@ -15,4 +15,4 @@ void note_inherited_descriptors();
 /// A noted number that now names another file (closed and reused) is ours.
 void close_on_exec_all_but_inherited();
 
-}  // namespace quelvar
+}  // namespace quelvar::platform
