@@ -111,11 +111,17 @@ test('closed streams: the child of run finds them closed as given', LIMIT, async
 
 // --- 2. Local input far too large ------------------------------------------------
 
-/** Peak memory in KiB of quelvar run through shell(); under an address-space limit too. */
+// A sanitizer reserves far more address space than any limit a probe would set.
+const sanitized = () => readFileSync(quelvarBinary()).includes('__asan_init');
+
+/**
+ * Peak memory in KiB of quelvar run through shell(), under a 1 GiB address-space limit
+ * (not in a sanitizer build, where only the peak is watched).
+ */
 function measured(script, args, options) {
   const peakFile = path.join(session.config.dir, 'peak');
-  // The limit is the probe's own; its bound is checked in any build through the peak.
-  const result = shell(`/usr/bin/time -f %M -o "${peakFile}" prlimit --as=1073741824 ${script}`, args, options);
+  const limit = sanitized() ? '' : 'prlimit --as=1073741824';
+  const result = shell(`/usr/bin/time -f %M -o "${peakFile}" ${limit} ${script}`, args, options);
   return { ...result, peakKiB: Number(readFileSync(peakFile, 'utf8').trim().split('\n').pop()) };
 }
 
