@@ -111,8 +111,10 @@ test('closed streams: the child of run finds them closed as given', LIMIT, async
 
 // --- 2. Local input far too large ------------------------------------------------
 
-// A sanitizer reserves far more address space than any limit a probe would set.
-const sanitized = () => readFileSync(quelvarBinary()).includes('__asan_init');
+// A sanitizer build: its runtime reserves far more address space than any limit a
+// probe would set, and sets the core limit it was started with to 0 itself.
+let sanitizedBuild;
+const sanitized = () => (sanitizedBuild ??= readFileSync(quelvarBinary()).includes('__asan_init'));
 
 /**
  * Peak memory in KiB of quelvar run through shell(), under a 1 GiB address-space limit
@@ -269,7 +271,9 @@ test('terminal: every quoted piece of the error line is cut and escaped', LIMIT,
 
 // --- 5. The child of run ---------------------------------------------------------------
 
-test('run: the child starts with the core limit quelvar was given', LIMIT, async () => {
+test('run: the child starts with the core limit quelvar was given', {
+  ...LIMIT, skip: sanitized() && 'the sanitizer runtime sets the core limit to 0 before quelvar starts',
+}, async () => {
   for (const limit of ['2048', '0', 'unlimited']) {
     const result = shell(`ulimit -S -c ${limit} && exec "$@"`, ['run', '--', 'sh', '-c', 'ulimit -c']);
     assert.equal(result.stderr, '');
