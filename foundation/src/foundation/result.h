@@ -1,21 +1,20 @@
 #pragma once
-// Result<T>: a value or a CliError. Errors travel back to the main task as values;
-// no exception crosses a module boundary.
+// Result<T, E>: a value or an error. Failures travel back to the one place that
+// reports them as values; no exception crosses a module boundary. Each program names
+// its own error type: quelvar's Result<T> carries CliError, quelvar-desktop's HostError.
 
 #include <cassert>
 #include <optional>
 #include <utility>
 #include <variant>
 
-#include "core/cli_error.h"
+namespace quelvar::foundation {
 
-namespace quelvar {
-
-template <class T>
+template <class T, class E>
 class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  Result(CliError error) : state_(std::in_place_index<1>, std::move(error)) {}
+  Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -29,26 +28,26 @@ class [[nodiscard]] Result {
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  const CliError& error() const& { assert(!ok()); return std::get<1>(state_); }
-  CliError&& error() && { assert(!ok()); return std::get<1>(std::move(state_)); }
+  const E& error() const& { assert(!ok()); return std::get<1>(state_); }
+  E&& error() && { assert(!ok()); return std::get<1>(std::move(state_)); }
 
  private:
-  std::variant<T, CliError> state_;
+  std::variant<T, E> state_;
 };
 
-template <>
-class [[nodiscard]] Result<void> {
+template <class E>
+class [[nodiscard]] Result<void, E> {
  public:
   Result() = default;
-  Result(CliError error) : error_(std::move(error)) {}
+  Result(E error) : error_(std::move(error)) {}
 
   bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
-  const CliError& error() const& { assert(!ok()); return *error_; }
-  CliError&& error() && { assert(!ok()); return std::move(*error_); }
+  const E& error() const& { assert(!ok()); return *error_; }
+  E&& error() && { assert(!ok()); return std::move(*error_); }
 
  private:
-  std::optional<CliError> error_;
+  std::optional<E> error_;
 };
 
-}  // namespace quelvar
+}  // namespace quelvar::foundation

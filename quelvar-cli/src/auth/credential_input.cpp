@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "core/text.h"
-#include "core/white_space.h"
 
 namespace quelvar {
 namespace {
