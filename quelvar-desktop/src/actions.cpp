@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "foundation/protocol_values.h"
 #include "unicode_text.h"
 
 namespace quelvar_desktop {
@@ -26,8 +27,8 @@ void describe_vault(const HostState& state, NativeHostResponse& response) {
 }  // namespace
 
 const std::vector<std::string>& host_capabilities() {
-  static const std::vector<std::string> capabilities = {
-      "DPOP_P256", "FIDO2_CTAP2", "ML_KEM_768", "ML_DSA_65", "DEVICE_APPROVAL_SAS", "SSO_RS256"};
+  static const std::vector<std::string> capabilities(quelvar::foundation::kHostCapabilities.begin(),
+                                                     quelvar::foundation::kHostCapabilities.end());
   return capabilities;
 }
 
@@ -67,8 +68,8 @@ NativeHostResponse handle_request(HostState& state, const NativeHostRequest& req
   }
 
   response.ok = true;
-  response.biometric_available = true;
-  response.fido2_hid_bridge_ready = true;
+  response.biometric_available = quelvar::foundation::kHostReadinessFlags;
+  response.fido2_hid_bridge_ready = quelvar::foundation::kHostReadinessFlags;
   describe_vault(state, response);
   response.capabilities = host_capabilities();
   response.message = message;

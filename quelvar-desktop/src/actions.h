@@ -11,13 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/version.h"
 #include "host_state.h"
 #include "request.h"
 #include "result.h"
 
 namespace quelvar_desktop {
 
-inline constexpr std::string_view kHostVersion = "0.1.0";
+inline constexpr std::string_view kHostVersion = QUELVAR_VERSION;
 
 struct NativeHostResponse {
   bool ok = false;

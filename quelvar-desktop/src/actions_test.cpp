@@ -63,31 +63,47 @@ TEST(HandleRequest, ActionNameIsTrimmedAndFullyUpperCasedButEchoedAsSent) {
                       "Ponte FIDO2 CTAP2 / Biometria pronta sob consentimento explícito"));
 }
 
-TEST(HandleRequest, UnknownActionIsAnsweredNotFatal) {
-  HostState state = trusting_state();
-  EXPECT_EQ(answer(state, {"OPEN_VAULT", "9", std::nullopt}),
-            R"({"ok":false,"request_id":"9","action":"OPEN_VAULT","host_version":"0.1.0",)"
-            R"("biometric_available":false,"fido2_hid_bridge_ready":false,"vault_locked":true,)"
-            R"("capabilities":[],"message":"Ação Native Messaging desconhecida"})");
+// An answer that carries nothing out: not ok, both readiness flags false, no
+// capabilities.
+std::string refused_answer(std::string_view action, bool vault_locked, std::string_view item_count,
+                           std::string_view message, std::string_view request_id = "") {
+  return R"({"ok":false,"request_id":")" + std::string(request_id) + R"(","action":")" + std::string(action) +
+         R"(","host_version":"0.1.0","biometric_available":false,"fido2_hid_bridge_ready":false,"vault_locked":)" +
+         (vault_locked ? "true" : "false") + "," + std::string(item_count) + R"("capabilities":[],"message":")" +
+         std::string(message) + R"("})";
 }
 
-TEST(HandleRequest, RefusedOriginIsAnsweredBeforeTheActionIsLookedAt) {
-  HostState state = trusting_state();
-  state.vault = std::make_unique<DesktopVault>();
-  state.vault->items = {"a", "b"};
-  EXPECT_EQ(answer(state, {"LOCK_NOW", "", "https://evil.example"}),
-            R"({"ok":false,"request_id":"","action":"LOCK_NOW","host_version":"0.1.0",)"
-            R"("biometric_available":false,"fido2_hid_bridge_ready":false,"vault_locked":false,)"
-            R"("capabilities":[],"message":"Origem de extensão não autorizada para Native )"
-            R"(Messaging: https://evil.example"})");
-  EXPECT_NE(state.vault, nullptr);
-
-  HostState nobody;
-  EXPECT_EQ(answer(nobody, {"PING", "", std::nullopt}),
-            R"({"ok":false,"request_id":"","action":"PING","host_version":"0.1.0",)"
-            R"("biometric_available":false,"fido2_hid_bridge_ready":false,"vault_locked":true,)"
-            R"("capabilities":[],"message":"Origem de extensão não autorizada para Native )"
-            R"(Messaging: <missing_origin>"})");
+TEST(HandleRequest, RefusedOriginsAndUnknownActionsAreAnsweredNotFatal) {
+  const std::string unknown = "Ação Native Messaging desconhecida";
+  const std::string untrusted = "Origem de extensão não autorizada para Native Messaging: ";
+  struct Case {
+    const char* name;
+    bool launched_by_extension;
+    std::vector<std::string> vault_items;  // empty: the slot is empty
+    NativeHostRequest request;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"unknown action", true, {}, {"OPEN_VAULT", "9", std::nullopt},
+       refused_answer("OPEN_VAULT", true, "", unknown, "9")},
+      {"unknown action, vault open", true, {"a", "b", "c"}, {"nope", "", std::nullopt},
+       refused_answer("nope", false, R"("item_count":3,)", unknown)},
+      // The origin decides before the action is looked at: a refused caller cannot
+      // lock the vault either.
+      {"refused origin", true, {"a", "b"}, {"LOCK_NOW", "", "https://evil.example"},
+       refused_answer("LOCK_NOW", false, "", untrusted + "https://evil.example")},
+      {"no origin at all", false, {}, {"PING", "", std::nullopt},
+       refused_answer("PING", true, "", untrusted + "<missing_origin>")},
+  };
+  for (const Case& c : cases) {
+    HostState state = c.launched_by_extension ? trusting_state() : HostState{};
+    if (!c.vault_items.empty()) {
+      state.vault = std::make_unique<DesktopVault>();
+      state.vault->items = c.vault_items;
+    }
+    EXPECT_EQ(answer(state, c.request), c.answer) << c.name;
+    EXPECT_EQ(state.vault != nullptr, !c.vault_items.empty()) << c.name;  // the slot is untouched
+  }
 }
 
 TEST(HandleRequest, UnlockedVaultShowsItsItemCountUntilLockNow) {
@@ -100,11 +116,6 @@ TEST(HandleRequest, UnlockedVaultShowsItsItemCountUntilLockNow) {
             R"({"ok":true,"request_id":"","action":"VAULT_STATUS","host_version":"0.1.0",)" +
                 unlocked_fields + kCapabilities +
                 R"(,"message":"Cofre desktop desbloqueado em RAM"})");
-  EXPECT_EQ(answer(state, {"nope", "", std::nullopt}),
-            R"({"ok":false,"request_id":"","action":"nope","host_version":"0.1.0",)"
-            R"("biometric_available":false,"fido2_hid_bridge_ready":false,"vault_locked":false,)"
-            R"("item_count":3,"capabilities":[],"message":"Ação Native Messaging desconhecida"})");
-
   const std::string locked = ok_answer("", "LOCK_NOW", "Chaves e cofre do processo nativo zeroizados com sucesso");
   EXPECT_EQ(answer(state, {"LOCK_NOW", "", std::nullopt}), locked);
   EXPECT_EQ(state.vault, nullptr);

@@ -1,15 +1,12 @@
 #include "host_error.h"
 
-#include <cstdio>
-#include <cstring>
-
+#include "foundation/os_error_text.h"
 #include "unicode_text.h"
 
 namespace quelvar_desktop {
 
 HostError HostError::io_errno(int error_number) {
-  return io(std::string(std::strerror(error_number)) + " (os error " +
-            std::to_string(error_number) + ")");
+  return io(quelvar::foundation::os_error_text(error_number));
 }
 
 std::string HostError::display() const {
@@ -49,32 +46,23 @@ std::string HostError::debug() const {
 }
 
 std::string debug_quoted(std::string_view text) {
+  // Outside text in the one form both programs show it in: what is not UTF-8 becomes
+  // U+FFFD and every control character its \u escape, so the fatal line stays one
+  // line of text.
+  const std::string valid = quelvar::foundation::utf8_lossy(text);
   std::string quoted = "\"";
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t start = pos;
-    const auto c = next_code_point(text, pos);
-    char escape[16];
-    if (!c) {
-      // A stray byte is shown, not passed through, so the error line stays UTF-8.
-      std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(text[start]));
-      quoted += escape;
-    } else if (*c == '"' || *c == '\\') {
+  for (std::string_view rest = valid; !rest.empty();) {
+    const auto character = *decode_utf8(rest);
+    const std::uint32_t c = character.code_point;
+    if (c == '"' || c == '\\') {
       quoted += '\\';
-      quoted += static_cast<char>(*c);
-    } else if (*c == '\n') {
-      quoted += "\\n";
-    } else if (*c == '\r') {
-      quoted += "\\r";
-    } else if (*c == '\t') {
-      quoted += "\\t";
-    } else if (*c == 0) {
-      quoted += "\\0";
-    } else if (is_control(*c)) {
-      std::snprintf(escape, sizeof escape, "\\u{%x}", static_cast<unsigned>(*c));
-      quoted += escape;
+      quoted += static_cast<char>(c);
+    } else if (is_control_character(c)) {
+      quelvar::foundation::append_control_escape(quoted, c);
     } else {
-      quoted.append(text.substr(start, pos - start));
+      quoted.append(rest.substr(0, character.length));
     }
+    rest.remove_prefix(character.length);
   }
   quoted += '"';
   return quoted;

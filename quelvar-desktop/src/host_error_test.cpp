@@ -33,12 +33,17 @@ TEST(HostError, DisplayAndDebugFormsOfEveryVariant) {
 }
 
 TEST(HostError, DebugFormEscapesQuotesBackslashesAndControls) {
-  EXPECT_EQ(debug_quoted("a\"b\\c"), R"("a\"b\\c")");
-  EXPECT_EQ(debug_quoted("l1\nl2\tx\r"), R"("l1\nl2\tx\r")");
-  EXPECT_EQ(debug_quoted(std::string("\0\x1b\x7f", 3)), R"("\0\u{1b}\u{7f}")");
-  EXPECT_EQ(debug_quoted("\xc2\x85"), R"("\u{85}")");  // C1 control NEL
-  EXPECT_EQ(debug_quoted("ação ✓"), "\"ação ✓\"");
-  EXPECT_EQ(debug_quoted("\xff"), R"("\xff")");
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"a\"b\\c", R"("a\"b\\c")"},
+      // Controls show in the one escape form of outside text, as quelvar's error line
+      // shows them.
+      {"l1\nl2\tx\r", R"("l1\u000al2\u0009x\u000d")"},
+      {std::string_view("\0\x1b\x7f", 3), R"("\u0000\u001b\u007f")"},
+      {"\xc2\x85", R"("\u0085")"},  // C1 control NEL
+      {"ação ✓", "\"ação ✓\""},
+      {"\xff", "\"\uFFFD\""},  // not UTF-8
+  };
+  for (const auto& [text, quoted] : cases) EXPECT_EQ(debug_quoted(text), quoted);
 }
 
 TEST(HostError, OperatingSystemErrorNamesItsNumber) {

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/text_position.h"
 #include "unicode_text.h"
 
 namespace quelvar_desktop {
@@ -190,10 +191,10 @@ class Reader {
         ++pos_;
         continue;
       }
-      std::size_t next = pos_;
-      if (!next_code_point(text_, next)) return fail("invalid UTF-8 in a string");
-      out.append(text_.substr(pos_, next - pos_));
-      pos_ = next;
+      const auto character = decode_utf8(text_.substr(pos_));
+      if (!character) return fail("invalid UTF-8 in a string");
+      out.append(text_.substr(pos_, character->length));
+      pos_ += character->length;
     }
   }
 
@@ -289,7 +290,7 @@ class Reader {
   std::string found() const {
     const int c = peek();
     if (c == kEnd) return "end of input";
-    if (pos_ == 0 && text_.starts_with("\xEF\xBB\xBF")) return "a byte-order mark";
+    if (pos_ == 0 && text_.starts_with(quelvar::foundation::kUtf8ByteOrderMark)) return "a byte-order mark";
     if (c > 0x20 && c < 0x7F) return std::string("`") + static_cast<char>(c) + "`";
     return "byte 0x" + hex2(c);
   }
@@ -297,16 +298,7 @@ class Reader {
   HostError fail(std::string description) const { return fail_at(pos_, std::move(description)); }
 
   HostError fail_at(std::size_t offset, std::string description) const {
-    std::size_t line = 1;
-    std::size_t line_start = 0;
-    for (std::size_t i = 0; i < offset && i < text_.size(); ++i) {
-      if (text_[i] == '\n') {
-        ++line;
-        line_start = i + 1;
-      }
-    }
-    return HostError::serialization(description + " at line " + std::to_string(line) + " column " +
-                                    std::to_string(offset - line_start + 1));
+    return HostError::serialization(quelvar::foundation::described_at(description, text_, offset));
   }
 
   HostError stopped() const { return HostError::serialization(events_.stop_reason()); }

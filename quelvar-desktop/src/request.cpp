@@ -185,9 +185,10 @@ Result<void> check_origin(const HostState& state, const NativeHostRequest& reque
 
   const std::string_view trimmed = trim_white_space(*effective);
   const auto refuse_trimmed = [&] { return HostError::untrusted_origin(std::string(trimmed)); };
-  for (std::size_t pos = 0; pos < trimmed.size();) {
-    const auto c = next_code_point(trimmed, pos);
-    if (!c || is_control(*c) || is_white_space(*c)) return refuse_trimmed();
+  for (std::string_view rest = trimmed; !rest.empty();) {
+    const auto c = decode_utf8(rest);
+    if (!c || is_control_character(c->code_point) || is_white_space(c->code_point)) return refuse_trimmed();
+    rest.remove_prefix(c->length);
   }
   const auto prefix = origin_prefix_of(trimmed);
   if (!prefix) return refuse_trimmed();

@@ -1,29 +1,24 @@
 #pragma once
-// The few Unicode facts the host needs: UTF-8 decoding, the White_Space and control
-// classes used to trim and check origins, and full upper-casing of action names.
+// The few Unicode facts the host needs: full upper-casing of action names, and, from
+// the foundation library, UTF-8 decoding and the White_Space and control classes used
+// to trim and check origins.
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "foundation/control_characters.h"
+#include "foundation/utf8.h"
+#include "foundation/white_space.h"
+
 namespace quelvar_desktop {
 
-/// Decodes the code point at `pos` and moves `pos` past it; an ill-formed sequence
-/// yields nothing and moves `pos` by one byte.
-std::optional<char32_t> next_code_point(std::string_view text, std::size_t& pos);
-
-/// True when the whole text is well-formed UTF-8.
-bool is_valid_utf8(std::string_view text);
-
-/// Unicode White_Space property (space, tab, line breaks, no-break spaces, ...).
-bool is_white_space(char32_t c);
-
-/// Control characters: U+0000 to U+001F and U+007F to U+009F.
-bool is_control(char32_t c);
-
-/// The text without Unicode white space at either end.
-std::string_view trim_white_space(std::string_view text);
+using quelvar::foundation::decode_utf8;
+using quelvar::foundation::is_control_character;
+using quelvar::foundation::is_valid_utf8;
+using quelvar::foundation::is_white_space;
+using quelvar::foundation::trim_white_space;
 
 /// Full Unicode upper-case mapping (one character may become several, "ß" -> "SS"),
 /// independent of any locale. Input must be valid UTF-8.

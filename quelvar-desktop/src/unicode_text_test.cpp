@@ -5,28 +5,6 @@
 namespace quelvar_desktop {
 namespace {
 
-TEST(UnicodeText, Utf8Validity) {
-  const std::pair<std::string, bool> cases[] = {
-      {"", true},
-      {"ação 😀 \u3000", true},
-      {"\xc0\xaf", false},              // overlong "/"
-      {"\xe0\x80\xaf", false},          // overlong "/"
-      {"\xed\xa0\x80", false},          // UTF-16 surrogate
-      {"\xf4\x90\x80\x80", false},      // past U+10FFFF
-      {"\xe2\x82", false},              // cut short
-      {"\x80", false},                  // lone continuation byte
-      {"\xf0\x9f\x98\x80", true},       // U+1F600
-  };
-  for (const auto& [text, valid] : cases) EXPECT_EQ(is_valid_utf8(text), valid) << text;
-}
-
-TEST(UnicodeText, TrimRemovesUnicodeWhiteSpaceOnlyAtTheEnds) {
-  EXPECT_EQ(trim_white_space("\u00a0\u2003\t a b \n\u3000\u2029"), "a b");
-  EXPECT_EQ(trim_white_space("\u200bx\u200b"), "\u200bx\u200b");  // zero-width space is not white space
-  EXPECT_EQ(trim_white_space(" \u0085 "), "");
-  EXPECT_EQ(trim_white_space("x"), "x");
-}
-
 TEST(UnicodeText, UpperCaseUsesTheFullMappingWithoutLocale) {
   EXPECT_EQ(to_upper_full("lock_now"), "LOCK_NOW");
   EXPECT_EQ(to_upper_full("straße"), "STRASSE");

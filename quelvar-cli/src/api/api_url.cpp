@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/white_space.h"
+#include "core/text.h"
 
 namespace quelvar {
 namespace {

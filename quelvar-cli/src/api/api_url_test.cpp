@@ -1,5 +1,5 @@
 #include "api/api_url.h"
-#include "core/white_space.h"
+#include "core/text.h"
 
 #include <gtest/gtest.h>
 
@@ -72,13 +72,6 @@ TEST(ApiUrlTest, LocalUrlsBypassTheProxy) {
   EXPECT_TRUE(bypasses_proxy("http://127.0.0.1"));
   EXPECT_TRUE(bypasses_proxy("https://localhost.example.net"));  // a plain substring test
   EXPECT_FALSE(bypasses_proxy("https://api.quelvar.com"));
-}
-
-TEST(ApiUrlTest, TrimsUnicodeWhiteSpaceOnly) {
-  EXPECT_EQ(trim_white_space(" \t\xe2\x80\x83x y\xe2\x80\xa8\v"), "x y");  // U+2003, U+2028
-  EXPECT_EQ(trim_white_space("\xe0\x80\xa0x"), "\xe0\x80\xa0x");          // an overlong blank is not one
-  EXPECT_EQ(trim_white_space("\xc2"), "\xc2");
-  EXPECT_EQ(trim_white_space(""), "");
 }
 
 }  // namespace

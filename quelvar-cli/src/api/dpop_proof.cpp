@@ -5,7 +5,6 @@
 #include "api/api_url.h"
 #include "core/crypto_error.h"
 #include "core/text.h"
-#include "core/white_space.h"
 #include "crypto/codec.h"
 #include "crypto/hash.h"
 

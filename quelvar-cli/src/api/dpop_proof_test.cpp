@@ -21,6 +21,16 @@ struct DecodedProof {
   std::string signing_input;
 };
 
+// base64url without padding, read as the base64 it maps onto.
+std::optional<Bytes> base64url_decode(std::string_view text) {
+  std::string base64(text);
+  for (char& c : base64) c = c == '-' ? '+' : c == '_' ? '/' : c;
+  base64.append((4 - base64.size() % 4) % 4, '=');
+  Bytes bytes;
+  if (text.find('=') != std::string_view::npos || !base64_decode_into(base64, bytes)) return std::nullopt;
+  return bytes;
+}
+
 DecodedProof decode(const std::string& proof) {
   EXPECT_EQ(proof.find_first_of("=+/ "), std::string::npos) << proof;
   const auto first = proof.find('.');

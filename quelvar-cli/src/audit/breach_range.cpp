@@ -1,7 +1,6 @@
 #include "audit/breach_range.h"
 
 #include "core/text.h"
-#include "core/white_space.h"
 
 namespace quelvar {
 namespace {

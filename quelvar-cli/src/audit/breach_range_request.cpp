@@ -1,12 +1,12 @@
 #include "audit/breach_range_request.h"
 
 #include "audit/breach_range.h"
+#include "foundation/protocol_values.h"
 
 namespace quelvar {
 namespace {
 
 constexpr std::string_view kRangePath = "/v1/security/hibp-range/";
-constexpr std::string_view kCryptoSuite = "QUELVAR_PQC_V2";
 
 }  // namespace
 
@@ -19,7 +19,7 @@ asio::awaitable<Result<std::string>> fetch_breach_range(ApiClient& client, std::
   request.method = "GET";
   request.path = std::string(kRangePath) + *normalised;
   request.access_token = access_token;
-  request.headers.emplace_back("X-Quelvar-Crypto-Suite", std::string(kCryptoSuite));
+  request.headers.emplace_back("X-Quelvar-Crypto-Suite", std::string(foundation::kCryptoSuiteHeaderValue));
   const std::string label = request.path;
   auto sending = client.send_with_proof(std::move(request), device_key);
   auto sent = co_await std::move(sending);

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "core/text.h"
-#include "core/white_space.h"
 
 namespace quelvar {
 namespace {

@@ -57,7 +57,7 @@ CliError undecodable(const std::string& reason) {
   return CliError::network("error decoding response body: " + reason);
 }
 
-// A required text member of an answer that must be an object of type_name.
+// A required text member of an answer that require_object has already accepted.
 Result<std::string> required_text(const json& answer, const char* name) {
   const json* value = member(answer, name);
   if (!value) return undecodable("missing field `" + std::string(name) + "`");

@@ -10,7 +10,7 @@
 #include "auth/login_answers.h"
 #include "auth/opaque_client.h"
 #include "auth/vault_key_envelope.h"
-#include "core/white_space.h"
+#include "core/text.h"
 
 // Every awaitable here is made in one statement and awaited in the next, so no
 // temporary with a destructor shares a full-expression with a co_await: g++ 12
@@ -39,16 +39,18 @@ class LoginRequests {
  public:
   LoginRequests(ApiClient& client, const DeviceKey& device_key) : client_(client), device_key_(device_key) {}
 
-  /// POST of a compact JSON body; with a proof without ath unless it is the first request.
-  asio::awaitable<Result<HttpResponse>> post(std::string_view path, const json& body, bool with_proof) {
-    if (!with_proof) {
-      HttpRequest request;
-      request.method = "POST";
-      request.url = client_.base_url() + std::string(path);
-      request.body = compact_json_text(body);
-      auto sending = client_.send(std::move(request));
-      co_return co_await std::move(sending);
-    }
+  /// POST of a compact JSON body with no proof: the first request of the exchange.
+  asio::awaitable<Result<HttpResponse>> post_without_proof(std::string_view path, const json& body) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = client_.base_url() + std::string(path);
+    request.body = compact_json_text(body);
+    auto sending = client_.send(std::move(request));
+    co_return co_await std::move(sending);
+  }
+
+  /// POST of a compact JSON body with a proof of the device key (no token, so no ath).
+  asio::awaitable<Result<HttpResponse>> post_with_proof(std::string_view path, const json& body) {
     AuthenticatedRequest request;
     request.method = "POST";
     request.path = std::string(path);
@@ -100,7 +102,7 @@ asio::awaitable<Result<json>> await_device_approval(LoginRequests& requests, con
   for (;;) {
     auto sleeping = sleep_for(kApprovalPollInterval);
     co_await std::move(sleeping);
-    auto posting = requests.post(kApprovalPath, body, true);
+    auto posting = requests.post_with_proof(kApprovalPath, body);
     auto response = co_await std::move(posting);
     if (response && response->status == kApprovalPending) {
       if (std::chrono::steady_clock::now() >= deadline)
@@ -130,7 +132,7 @@ asio::awaitable<Result<LoginOutcome>> login_exchange(ApiClient& client, const De
   if (!state) co_return std::move(state).error();
   const json start_body = {{"credential_request", opaque_message_hex(state->ke1)},
                            {"username", std::string(trim_white_space(email))}};
-  auto starting = requests.post(kStartPath, start_body, false);
+  auto starting = requests.post_without_proof(kStartPath, start_body);
   auto start_response = co_await std::move(starting);
   auto start_json = json_answer(std::move(start_response), label_of("POST", kStartPath));
   if (!start_json) co_return std::move(start_json).error();
@@ -146,7 +148,7 @@ asio::awaitable<Result<LoginOutcome>> login_exchange(ApiClient& client, const De
                             {"device_name", "QUELVAR CLI"},
                             {"login_session_id", start->login_session_id},
                             {"platform", "CLI"}};
-  auto finishing = requests.post(kFinishPath, finish_body, true);
+  auto finishing = requests.post_with_proof(kFinishPath, finish_body);
   auto finish_response = co_await std::move(finishing);
   auto answer = json_answer(std::move(finish_response), label_of("POST", kFinishPath));
   if (!answer) co_return std::move(answer).error();
@@ -166,7 +168,7 @@ asio::awaitable<Result<LoginOutcome>> login_exchange(ApiClient& client, const De
     auto code = read_second_factor_code(second_factor.mfa_code, second_factor.mfa_code_env, console);
     if (!code) co_return std::move(code).error();
     const json body = {{"mfa_challenge_id", **challenge}, {"totp_code", code->str()}};
-    auto verifying = requests.post(kSecondFactorPath, body, true);
+    auto verifying = requests.post_with_proof(kSecondFactorPath, body);
     auto code_response = co_await std::move(verifying);
     auto verified = json_answer(std::move(code_response), label_of("POST", kSecondFactorPath));
     if (!verified) co_return std::move(verified).error();

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/white_space.h"
+#include "core/text.h"
 #include "crypto/argon2id.h"
 #include "crypto/hash.h"
 

@@ -1,6 +1,6 @@
 #include "auth/vault_key_envelope.h"
 
-#include "core/white_space.h"
+#include "core/text.h"
 #include "crypto/aead.h"
 #include "crypto/codec.h"
 

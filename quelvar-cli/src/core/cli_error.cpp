@@ -1,8 +1,7 @@
 #include "core/cli_error.h"
 
-#include <cstring>
-
 #include "core/text.h"
+#include "foundation/os_error_text.h"
 
 namespace quelvar {
 
@@ -19,12 +18,7 @@ std::string_view category_prefix(ErrorCategory category) {
   return "";
 }
 
-CliError CliError::io_errno(int error_number) {
-  char buffer[256];
-  // GNU strerror_r returns the text, which may or may not live in buffer.
-  const char* text = strerror_r(error_number, buffer, sizeof buffer);
-  return io(std::string(text) + " (os error " + std::to_string(error_number) + ")");
-}
+CliError CliError::io_errno(int error_number) { return io(foundation::os_error_text(error_number)); }
 
 CliError CliError::io_invalid_utf8() { return io("stream did not contain valid UTF-8"); }
 

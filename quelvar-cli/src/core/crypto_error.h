@@ -12,21 +12,25 @@ class CryptoError {
  public:
   enum class Kind : std::uint8_t {
     KeyGeneration = 0,           // detail
+    OpaqueAuthentication = 5,    // detail
+    CredentialRejected = 6,
+    Aead = 8,
+    InvalidInput = 9,            // detail
+    Signature = 15,              // detail
+
+    // No step of quelvar raises these (post-quantum key encapsulation, hybrid key
+    // derivation, recovery phrases, 4 MiB blocks). They keep their numbers and texts
+    // so that an index means the same wherever it is shown.
     KemEncapsulation = 1,        // detail
     KemDecapsulation = 2,        // detail
     PublicKeySize = 3,           // expected, received
     KemCiphertextSize = 4,       // expected, received
-    OpaqueAuthentication = 5,    // detail
-    CredentialRejected = 6,
     KeyDerivation = 7,           // detail
-    Aead = 8,
-    InvalidInput = 9,            // detail
     ContextBinding = 10,
     Bip39WordCount = 11,         // expected, received
     Bip39UnknownWord = 12,       // word
     Bip39Checksum = 13,
     Bip39Recovery = 14,          // detail
-    Signature = 15,              // detail
     BlockIntegrity = 16,
   };
 

@@ -32,7 +32,7 @@ bool check_bytes(std::string_view text, JsonReadError* error) {
     if (error) *error = JsonReadError{reason, reason, offset};
     return false;
   };
-  if (text.starts_with("\xEF\xBB\xBF")) return refuse("a byte-order mark is not JSON", 0);
+  if (text.starts_with(foundation::kUtf8ByteOrderMark)) return refuse("a byte-order mark is not JSON", 0);
   if (const void* nul = text.empty() ? nullptr : std::memchr(text.data(), 0, text.size()))
     return refuse("NUL byte in JSON text", static_cast<const char*>(nul) - text.data());
   return true;
@@ -57,24 +57,8 @@ std::string depth_reason() { return "JSON nested deeper than " + std::to_string(
 
 }  // namespace json_document_detail
 
-TextPosition text_position(std::string_view text, std::size_t offset) {
-  TextPosition position;
-  const std::size_t end = offset < text.size() ? offset : text.size();
-  for (std::size_t i = 0; i < end; ++i) {
-    if (text[i] == '\n') {
-      ++position.line;
-      position.column = 1;
-    } else {
-      ++position.column;
-    }
-  }
-  return position;
-}
-
 std::string describe_json_error(std::string_view text, const JsonReadError& error) {
-  const TextPosition position = text_position(text, error.offset);
-  return error.description + " at line " + std::to_string(position.line) + " column " +
-         std::to_string(position.column);
+  return foundation::described_at(error.description, text, error.offset);
 }
 
 namespace {

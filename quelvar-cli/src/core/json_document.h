@@ -11,6 +11,7 @@
 //     value (printing, wiping, copying) can recurse without bound.
 
 #include "foundation/json_limits.h"
+#include "foundation/text_position.h"
 
 #include <cstddef>
 #include <iterator>
@@ -35,12 +36,8 @@ struct JsonReadError {
   std::size_t offset = 0;
 };
 
-/// 1-based line and column of a byte offset in text, counting "\n" as the line break.
-struct TextPosition {
-  std::size_t line = 1;
-  std::size_t column = 1;
-};
-TextPosition text_position(std::string_view text, std::size_t offset);
+using foundation::text_position;
+using foundation::TextPosition;
 
 /// Reads `text` as one JSON document into `out`. On failure `out` is left discarded
 /// and, when `error` is given, it says why.

@@ -1,7 +1,8 @@
 #pragma once
 // The small text rules every module shares: case folding of the ASCII letters only
-// (so non-ASCII letters always compare exactly), trimming of ASCII blanks, UTF-8
-// decoding, and the making of outside text harmless before it reaches a terminal.
+// (so non-ASCII letters always compare exactly), the clipping of outside text, and the
+// making of outside text harmless before it reaches a terminal. UTF-8 decoding and the
+// White_Space trim live in the foundation library and are named here for every module.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,17 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/utf8.h"
+#include "foundation/white_space.h"
+
 namespace quelvar {
+
+using foundation::decode_utf8;
+using foundation::invalid_utf8_prefix_length;
+using foundation::is_valid_utf8;
+using foundation::trim_white_space;
+using foundation::Utf8Character;
+using foundation::utf8_lossy;
 
 /// The letter a to z turned into A to Z; every other byte unchanged.
 char ascii_upper(char c);
@@ -22,19 +33,6 @@ std::string ascii_upper(std::string_view text);
 std::string ascii_lower(std::string_view text);
 /// Equality that ignores the case of the ASCII letters only.
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
-
-/// One well-formed UTF-8 character: its code point and its length in bytes.
-struct Utf8Character {
-  std::uint32_t code_point;
-  std::size_t length;
-};
-/// The well-formed character at the start of text (no overlong form, no surrogate,
-/// nothing beyond U+10FFFF), or nullopt when text is empty or starts otherwise.
-std::optional<Utf8Character> decode_utf8(std::string_view text);
-bool is_valid_utf8(std::string_view text);
-/// Text with each maximal invalid UTF-8 subpart replaced by one U+FFFD, as the usual
-/// lossy decoders do.
-std::string utf8_lossy(std::string_view text);
 
 /// How many characters of outside text (a service's detail, an item id, a code) an
 /// error or notice quotes at most.

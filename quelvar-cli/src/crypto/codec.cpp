@@ -38,7 +38,10 @@ bool hex_decode_to(std::string_view text, Out& out) {
   return true;
 }
 
-void base64_encode_to(std::span<const std::uint8_t> bytes, const char* alphabet, bool pad, std::string& out) {
+// base64 keeps its "=" padding; base64url goes without.
+enum class Padding { Padded, Unpadded };
+
+void base64_encode_to(std::span<const std::uint8_t> bytes, const char* alphabet, Padding padding, std::string& out) {
   out.clear();
   out.reserve((bytes.size() + 2) / 3 * 4);
   std::size_t i = 0;
@@ -54,13 +57,13 @@ void base64_encode_to(std::span<const std::uint8_t> bytes, const char* alphabet,
     const std::uint32_t v = bytes[i] << 16;
     out += alphabet[v >> 18 & 63];
     out += alphabet[v >> 12 & 63];
-    if (pad) out += "==";
+    if (padding == Padding::Padded) out += "==";
   } else if (rest == 2) {
     const std::uint32_t v = bytes[i] << 16 | bytes[i + 1] << 8;
     out += alphabet[v >> 18 & 63];
     out += alphabet[v >> 12 & 63];
     out += alphabet[v >> 6 & 63];
-    if (pad) out += '=';
+    if (padding == Padding::Padded) out += '=';
   }
 }
 
@@ -71,17 +74,15 @@ std::array<std::int8_t, 256> make_reverse(const char* alphabet) {
   return table;
 }
 
-// Decodes canonical base64: with padding, the length is a multiple of four; without
-// padding, no "=" at all. Unused bits of the last symbol must be zero.
+// Decodes canonical base64: the length is a multiple of four with the padding, and the
+// unused bits of the last symbol are zero.
 template <class Out>
-bool base64_decode_to(std::string_view text, const std::array<std::int8_t, 256>& reverse, bool padded,
-                      Out& out, std::size_t& written) {
+bool base64_decode_to(std::string_view text, const std::array<std::int8_t, 256>& reverse, Out& out,
+                      std::size_t& written) {
   std::size_t symbols = text.size();
-  if (padded) {
-    if (text.size() % 4 != 0) return false;
-    if (symbols > 0 && text[symbols - 1] == '=') --symbols;
-    if (symbols > 0 && text[symbols - 1] == '=' && symbols == text.size() - 1) --symbols;
-  }
+  if (text.size() % 4 != 0) return false;
+  if (symbols > 0 && text[symbols - 1] == '=') --symbols;
+  if (symbols > 0 && text[symbols - 1] == '=' && symbols == text.size() - 1) --symbols;
   if (symbols % 4 == 1) return false;
   written = 0;
   std::size_t i = 0;
@@ -114,7 +115,6 @@ bool base64_decode_to(std::string_view text, const std::array<std::int8_t, 256>&
 }
 
 const auto kBase64Reverse = make_reverse(kBase64);
-const auto kBase64UrlReverse = make_reverse(kBase64Url);
 
 }  // namespace
 
@@ -145,44 +145,28 @@ std::optional<SecretBuffer> hex_decode_secret(std::string_view text) {
 
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
   std::string out;
-  base64_encode_to(bytes, kBase64, true, out);
-  return out;
-}
-
-std::optional<Bytes> base64_decode(std::string_view text) {
-  Bytes out(text.size() / 4 * 3 + 3);
-  std::size_t written = 0;
-  if (!base64_decode_to(text, kBase64Reverse, true, out, written)) return std::nullopt;
-  out.resize(written);
+  base64_encode_to(bytes, kBase64, Padding::Padded, out);
   return out;
 }
 
 bool base64_decode_into(std::string_view text, Bytes& out) {
   out.resize(text.size() / 4 * 3 + 3);
   std::size_t written = 0;
-  const bool decoded = base64_decode_to(text, kBase64Reverse, true, out, written);
+  const bool decoded = base64_decode_to(text, kBase64Reverse, out, written);
   out.resize(decoded ? written : 0);
   return decoded;
 }
 
 std::string base64url_encode(std::span<const std::uint8_t> bytes) {
   std::string out;
-  base64_encode_to(bytes, kBase64Url, false, out);
+  base64_encode_to(bytes, kBase64Url, Padding::Unpadded, out);
   return out;
 }
 
 SecretString base64url_encode_secret(std::span<const std::uint8_t> bytes) {
   std::string out;
-  base64_encode_to(bytes, kBase64Url, false, out);  // reserve() sized it exactly: no stray copies
+  base64_encode_to(bytes, kBase64Url, Padding::Unpadded, out);  // reserve() sized it exactly: no stray copies
   return SecretString(std::move(out));
-}
-
-std::optional<Bytes> base64url_decode(std::string_view text) {
-  Bytes out(text.size() / 4 * 3 + 3);
-  std::size_t written = 0;
-  if (!base64_decode_to(text, kBase64UrlReverse, false, out, written)) return std::nullopt;
-  out.resize(written);
-  return out;
 }
 
 std::string uuid_v4() {

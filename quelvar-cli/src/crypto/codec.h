@@ -1,8 +1,8 @@
 #pragma once
 // Text encodings of bytes: lower-case hexadecimal, base64 with padding, base64url
-// without padding, and UUID version 4 text. Decoders are strict: base64 must be
-// canonical (padding present, unused trailing bits zero), so one byte string has
-// exactly one accepted text.
+// without padding (written only: nothing here reads it back), and UUID version 4 text.
+// Decoders are strict: base64 must be canonical (padding present, unused trailing bits
+// zero), so one byte string has exactly one accepted text.
 
 #include <cstdint>
 #include <optional>
@@ -25,14 +25,12 @@ std::optional<Bytes> hex_decode(std::string_view text);
 std::optional<SecretBuffer> hex_decode_secret(std::string_view text);
 
 std::string base64_encode(std::span<const std::uint8_t> bytes);
-std::optional<Bytes> base64_decode(std::string_view text);
-/// The same into out, whose storage is reused: for decoding many texts in a row.
-/// False (and out emptied) when text is not canonical base64.
+/// Decodes canonical base64 into out, whose storage is reused: for decoding many texts
+/// in a row. False (and out emptied) when text is not canonical base64.
 bool base64_decode_into(std::string_view text, Bytes& out);
 
 std::string base64url_encode(std::span<const std::uint8_t> bytes);
 SecretString base64url_encode_secret(std::span<const std::uint8_t> bytes);
-std::optional<Bytes> base64url_decode(std::string_view text);
 
 /// A random UUID version 4 in its 36-character lower-case text form.
 std::string uuid_v4();

@@ -21,15 +21,21 @@ TEST(Codec, Base64IsCanonical) {
   const Case cases[] = {{"", true},       {"Zg==", true},  {"Zm8=", true},  {"Zm9v", true},  {"Zh==", false},
                         {"Zm9=", false},  {"Zg", false},   {"Zg=", false},  {"Z===", false}, {"Zm9v\n", false},
                         {"Zm-v", false},  {"=Zg=", false}, {"Zg==Zg==", false}};
-  for (const auto& c : cases) EXPECT_EQ(base64_decode(c.text).has_value(), c.accepted) << c.text;
-  EXPECT_EQ(base64_encode(*base64_decode("Zm8=")), "Zm8=");
+  Bytes decoded{0xee};
+  for (const auto& c : cases) {
+    EXPECT_EQ(base64_decode_into(c.text, decoded), c.accepted) << c.text;
+    if (!c.accepted) {
+      EXPECT_TRUE(decoded.empty()) << c.text;
+    }
+  }
+  ASSERT_TRUE(base64_decode_into("Zm8=", decoded));
+  EXPECT_EQ(base64_encode(decoded), "Zm8=");
 }
 
 TEST(Codec, Base64UrlWithoutPadding) {
   const Bytes bytes{0xfb, 0xff};
   EXPECT_EQ(base64url_encode(bytes), "-_8");
-  EXPECT_EQ(base64url_decode("-_8"), bytes);
-  EXPECT_FALSE(base64url_decode("-_8="));
+  EXPECT_EQ(base64url_encode(Bytes{0xfb, 0xff, 0x00}), "-_8A");
 }
 
 TEST(Codec, UuidV4Shape) {

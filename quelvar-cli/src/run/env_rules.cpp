@@ -3,7 +3,6 @@
 #include <array>
 
 #include "core/text.h"
-#include "core/white_space.h"
 
 
 namespace quelvar {

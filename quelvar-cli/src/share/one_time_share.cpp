@@ -6,7 +6,7 @@
 #include "crypto/random.h"
 #include "crypto/secret_json_text.h"
 #include "vault/record_document.h"
-#include "core/white_space.h"
+#include "core/text.h"
 
 namespace quelvar {
 namespace {

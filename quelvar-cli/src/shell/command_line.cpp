@@ -1,13 +1,14 @@
 #include "shell/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <limits>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "core/text.h"
-#include "core/white_space.h"
+#include "shell/command_options.h"
 
 namespace quelvar {
 namespace {
@@ -39,61 +40,78 @@ std::optional<Integer> parse_integer(std::string_view text) {
   return value;
 }
 
-// Walks the arguments of one command. Each command's loop asks it, argument by
-// argument, whether the current one is a given option, and takes values with it.
-class Scanner {
- public:
-  Scanner(const std::vector<std::string>& arguments, std::size_t start) : arguments_(arguments), index_(start) {}
+// Which options of a table were given, by row.
+using GivenOptions = std::vector<bool>;
 
-  bool done() const { return index_ >= arguments_.size(); }
-  const std::string& current() const { return arguments_[index_]; }
-  void advance() { ++index_; }
-  std::size_t index() const { return index_; }
-
-  /// True when the current argument is option; moves past it.
-  bool flag(std::string_view option) {
-    if (current() != option) return false;
-    ++index_;
-    return true;
-  }
-
-  /// When the current argument is option, stores the next argument in target (or
-  /// sets missing_value when there is none) and moves past both.
-  template <class Target>
-  bool value(std::string_view option, Target& target) {
-    if (current() != option) return false;
-    if (index_ + 1 >= arguments_.size()) {
-      missing_value_ = std::string(option);
-      ++index_;
-      return true;
-    }
-    target = arguments_[index_ + 1];
-    index_ += 2;
-    return true;
-  }
-
-  const std::optional<std::string>& missing_value() const { return missing_value_; }
-
- private:
-  const std::vector<std::string>& arguments_;
-  std::size_t index_;
-  std::optional<std::string> missing_value_;
-};
-
-CliError missing_value_error(const std::string& option) { return CliError::usage("Flag '" + option + "' exige um valor"); }
-CliError unknown(std::string_view message, const std::string& argument) {
-  return CliError::usage(std::string(message) + argument);
+// Stores value (or, for a flag, the flag's value) in the field of row.
+template <class C>
+Result<void> store(const OptionRow<C>& row, C& command, const std::string& value) {
+  return std::visit(
+      [&](const auto& field) -> Result<void> {
+        using Field = std::decay_t<decltype(field)>;
+        if constexpr (std::is_same_v<Field, FlagField<C>>) {
+          command.*field.member = field.value_when_given;
+        } else if constexpr (std::is_same_v<Field, IntegerField<C, std::int16_t>> ||
+                             std::is_same_v<Field, IntegerField<C, std::int64_t>>) {
+          using Integer = std::remove_reference_t<decltype(command.*field.member)>;
+          const auto number = parse_integer<Integer>(value);
+          if (!number) return CliError::usage(std::string(field.not_an_integer));
+          command.*field.member = *number;
+        } else if constexpr (std::is_same_v<Field, std::vector<std::string> C::*>) {
+          (command.*field).push_back(value);
+        } else {
+          command.*field = value;
+        }
+        return {};
+      },
+      row.field);
 }
 
-// Shared option pair of the session commands.
-template <class Session>
-bool session_options(Scanner& scan, Session& command) {
-  std::string file;
-  if (scan.value("--session-file", file)) {
-    if (!scan.missing_value()) command.session_file = file;
-    return true;
+// Walks the options of one command from index on, filling command by its table, until
+// the arguments end or one is not an option of the table (index then names it). A
+// value-taking option takes the next argument, whatever it looks like.
+template <class C>
+Result<void> scan_options(const std::vector<std::string>& arguments, std::size_t& index, C& command,
+                          GivenOptions& given) {
+  const std::span<const OptionRow<C>> table = option_table<C>();
+  given.resize(table.size());
+  while (index < arguments.size()) {
+    const std::string& argument = arguments[index];
+    const auto row = std::find_if(table.begin(), table.end(), [&](const OptionRow<C>& r) {
+      return argument == r.name || (!r.alias.empty() && argument == r.alias);
+    });
+    if (row == table.end()) return {};
+    given[static_cast<std::size_t>(row - table.begin())] = true;
+    if (row->arity == OptionArity::Flag) {
+      if (auto stored = store(*row, command, {}); !stored) return std::move(stored).error();
+      ++index;
+      continue;
+    }
+    if (index + 1 >= arguments.size()) return CliError::usage("Flag '" + argument + "' exige um valor");
+    if (auto stored = store(*row, command, arguments[index + 1]); !stored) return std::move(stored).error();
+    index += 2;
   }
-  return scan.value("--session-key-env", command.session_key_env);
+  return {};
+}
+
+// True when the option called name was given.
+template <class C>
+bool was_given(const GivenOptions& given, std::string_view name) {
+  const std::span<const OptionRow<C>> table = option_table<C>();
+  for (std::size_t i = 0; i < table.size(); ++i)
+    if (table[i].name == name) return given[i];
+  return false;
+}
+
+// A command made only of options: anything else is refused with unknown_message.
+template <class C>
+Result<Command> parse_options_only(const std::vector<std::string>& arguments, std::size_t index, C command,
+                                   std::string_view unknown_message, GivenOptions* given_out = nullptr) {
+  GivenOptions given;
+  if (auto scanned = scan_options(arguments, index, command, given); !scanned) return std::move(scanned).error();
+  if (index < arguments.size()) return CliError::usage(std::string(unknown_message) + arguments[index]);
+  if (given_out) *given_out = std::move(given);
+  return Command{std::move(command)};
 }
 
 template <class Session>
@@ -104,145 +122,63 @@ Session with_session_defaults(const Defaults& defaults) {
   return command;
 }
 
-Result<Command> parse_device_init(Scanner& scan, const Defaults& defaults) {
-  DeviceInitCommand command{defaults.device_key_file};
-  while (!scan.done()) {
-    std::string path;
-    if (scan.value("--device-key-file", path)) {
-      if (scan.missing_value()) return missing_value_error(*scan.missing_value());
-      command.device_key_file = path;
-      continue;
-    }
-    return unknown("Flag desconhecida em device init: ", scan.current());
-  }
-  return Command{std::move(command)};
-}
-
-Result<Command> parse_login(Scanner& scan, const Defaults& defaults) {
-  LoginCommand command;
+Result<Command> parse_login(const std::vector<std::string>& arguments, const Defaults& defaults) {
+  auto command = with_session_defaults<LoginCommand>(defaults);
   command.api_url = kDefaultApiUrl;
   command.device_key_file = defaults.device_key_file;
-  command.session_file = defaults.session_file;
-  command.session_key_env = kDefaultSessionKeyEnv;
-  std::optional<std::string> email;
-  while (!scan.done()) {
-    std::string path;
-    const bool known = scan.value("--email", email) || scan.value("--api-url", command.api_url) ||
-                       scan.value("--password-env", command.password_env) ||
-                       scan.value("--mfa-code", command.mfa_code) || scan.value("--totp-code", command.mfa_code) ||
-                       scan.value("--mfa-code-env", command.mfa_code_env) ||
-                       scan.value("--totp-env", command.mfa_code_env) || session_options(scan, command);
-    if (known) {
-      if (scan.missing_value()) return missing_value_error(*scan.missing_value());
-      continue;
-    }
-    if (scan.value("--device-key-file", path)) {
-      if (scan.missing_value()) return missing_value_error(*scan.missing_value());
-      command.device_key_file = path;
-      continue;
-    }
-    if (scan.flag("--password-stdin")) {
-      command.password_stdin = true;
-      continue;
-    }
-    return unknown("Flag desconhecida em login: ", scan.current());
-  }
-  if (!email) return CliError::usage("login exige --email <E-MAIL>");
-  if (!command.password_env && !command.password_stdin)
+  GivenOptions given;
+  auto parsed = parse_options_only(arguments, 1, std::move(command), "Flag desconhecida em login: ", &given);
+  if (!parsed) return parsed;
+  const auto& login = std::get<LoginCommand>(*parsed);
+  if (!was_given<LoginCommand>(given, "--email")) return CliError::usage("login exige --email <E-MAIL>");
+  if (!login.password_env && !login.password_stdin)
     return CliError::usage("Informe a senha mestra via --password-env VAR ou --password-stdin");
-  command.email = std::move(*email);
-  return Command{std::move(command)};
+  return parsed;
 }
 
-// status, lock, list and audit: options only, each command with its own message.
-template <class Session, class Extra>
-Result<Command> parse_options_only(Scanner& scan, Session command, std::string_view unknown_message, Extra extra) {
-  while (!scan.done()) {
-    if (extra(scan, command)) {
-      if (scan.missing_value()) return missing_value_error(*scan.missing_value());
-      continue;
-    }
-    return unknown(unknown_message, scan.current());
-  }
-  return Command{std::move(command)};
-}
-
-Result<Command> parse_get(Scanner& scan, const Defaults& defaults) {
+Result<Command> parse_get(const std::vector<std::string>& arguments, const Defaults& defaults) {
   auto command = with_session_defaults<GetCommand>(defaults);
   std::optional<std::string> query;
-  while (!scan.done()) {
-    if (scan.value("--field", command.field) || session_options(scan, command)) {
-      if (scan.missing_value()) return missing_value_error(*scan.missing_value());
-      continue;
-    }
-    const std::string& argument = scan.current();
+  GivenOptions given;
+  for (std::size_t index = 1;;) {
+    if (auto scanned = scan_options(arguments, index, command, given); !scanned) return std::move(scanned).error();
+    if (index >= arguments.size()) break;
+    // Not an option: the one positional argument, unless there was one already or it
+    // looks like an option.
+    const std::string& argument = arguments[index];
     if (query || (!argument.empty() && argument.front() == '-'))
-      return unknown("Argumento inválido em get: ", argument);
+      return CliError::usage("Argumento inválido em get: " + argument);
     query = argument;
-    scan.advance();
+    ++index;
   }
   if (!query) return CliError::usage("get exige <TÍTULO_OU_ID>");
   command.query = std::move(*query);
   return Command{std::move(command)};
 }
 
-Result<Command> parse_run(Scanner& scan, const std::vector<std::string>& arguments, const Defaults& defaults) {
+Result<Command> parse_run(const std::vector<std::string>& arguments, const Defaults& defaults) {
   auto command = with_session_defaults<RunCommand>(defaults);
-  while (!scan.done()) {
-    if (scan.current() == "--") {
-      const std::size_t program = scan.index() + 1;
-      if (program >= arguments.size()) return CliError::usage("Informe o comando a executar após '--'");
-      command.program = arguments[program];
-      command.program_args.assign(arguments.begin() + static_cast<std::ptrdiff_t>(program) + 1, arguments.end());
-      return Command{std::move(command)};
-    }
-    std::string record;
-    if (scan.value("--record", record)) {
-      if (scan.missing_value()) return missing_value_error(*scan.missing_value());
-      command.records.push_back(std::move(record));
-      continue;
-    }
-    if (scan.value("--prefix", command.prefix) || session_options(scan, command)) {
-      if (scan.missing_value()) return missing_value_error(*scan.missing_value());
-      continue;
-    }
-    return unknown("Flag desconhecida em run: ", scan.current());
-  }
-  return CliError::usage("Uso esperado: quelvar run [opções] -- <COMANDO> [ARGS...]");
+  std::size_t index = 1;
+  GivenOptions given;
+  if (auto scanned = scan_options(arguments, index, command, given); !scanned) return std::move(scanned).error();
+  if (index >= arguments.size()) return CliError::usage("Uso esperado: quelvar run [opções] -- <COMANDO> [ARGS...]");
+  if (arguments[index] != "--") return CliError::usage("Flag desconhecida em run: " + arguments[index]);
+  // Everything after "--" belongs to the program, options of ours included.
+  const std::size_t program = index + 1;
+  if (program >= arguments.size()) return CliError::usage("Informe o comando a executar após '--'");
+  command.program = arguments[program];
+  command.program_args.assign(arguments.begin() + static_cast<std::ptrdiff_t>(program) + 1, arguments.end());
+  return Command{std::move(command)};
 }
 
-Result<Command> parse_share_create(Scanner& scan, const Defaults& defaults) {
-  auto command = with_session_defaults<ShareCreateCommand>(defaults);
-  while (!scan.done()) {
-    std::string number;
-    if (scan.value("--max-views", number)) {
-      if (scan.missing_value()) return missing_value_error(*scan.missing_value());
-      const auto views = parse_integer<std::int16_t>(number);
-      if (!views) return CliError::usage("--max-views deve ser inteiro");
-      command.max_views = *views;
-      continue;
-    }
-    if (scan.value("--ttl", number)) {
-      if (scan.missing_value()) return missing_value_error(*scan.missing_value());
-      const auto ttl = parse_integer<std::int64_t>(number);
-      if (!ttl) return CliError::usage("--ttl deve ser inteiro em minutos");
-      command.ttl_minutes = *ttl;
-      continue;
-    }
-    if (scan.value("--text", command.text) || scan.value("--record", command.record) ||
-        scan.value("--web-url", command.web_url) || session_options(scan, command)) {
-      if (scan.missing_value()) return missing_value_error(*scan.missing_value());
-      continue;
-    }
-    if (scan.flag("--device-lock")) {
-      command.device_lock = true;
-      continue;
-    }
-    return unknown("Flag desconhecida em share create: ", scan.current());
-  }
-  if (command.text.has_value() == command.record.has_value())
+Result<Command> parse_share_create(const std::vector<std::string>& arguments, const Defaults& defaults) {
+  auto parsed = parse_options_only(arguments, 2, with_session_defaults<ShareCreateCommand>(defaults),
+                                   "Flag desconhecida em share create: ");
+  if (!parsed) return parsed;
+  const auto& share = std::get<ShareCreateCommand>(*parsed);
+  if (share.text.has_value() == share.record.has_value())
     return CliError::usage("Informe exatamente uma origem em share create: --text ou --record");
-  return Command{std::move(command)};
+  return parsed;
 }
 
 }  // namespace
@@ -265,46 +201,24 @@ Result<Command> parse_command_line(const std::vector<std::string>& arguments) {
   if (name == "device") {
     if (arguments.size() < 2 || arguments[1] != "init")
       return CliError::usage("Uso esperado: quelvar device init [--device-key-file PATH]");
-    Scanner scan(arguments, 2);
-    return parse_device_init(scan, defaults);
+    return parse_options_only(arguments, 2, DeviceInitCommand{defaults.device_key_file},
+                              "Flag desconhecida em device init: ");
   }
   if (name == "share") {
     if (arguments.size() < 2 || arguments[1] != "create") return CliError::usage("Uso esperado: quelvar share create ...");
-    Scanner scan(arguments, 2);
-    return parse_share_create(scan, defaults);
+    return parse_share_create(arguments, defaults);
   }
-
-  Scanner scan(arguments, 1);
-  if (name == "login") return parse_login(scan, defaults);
+  if (name == "login") return parse_login(arguments, defaults);
   if (name == "status")
-    return parse_options_only(scan, with_session_defaults<StatusCommand>(defaults), "Flag desconhecida em status: ",
-                              [](Scanner& s, StatusCommand& c) { return session_options(s, c); });
-  if (name == "lock") {
-    LockCommand lock{defaults.session_file};
-    return parse_options_only(scan, std::move(lock), "Flag desconhecida em lock: ", [](Scanner& s, LockCommand& c) {
-      std::string file;
-      if (!s.value("--session-file", file)) return false;
-      if (!s.missing_value()) c.session_file = file;
-      return true;
-    });
-  }
+    return parse_options_only(arguments, 1, with_session_defaults<StatusCommand>(defaults),
+                              "Flag desconhecida em status: ");
+  if (name == "lock") return parse_options_only(arguments, 1, LockCommand{defaults.session_file}, "Flag desconhecida em lock: ");
   if (name == "list")
-    return parse_options_only(scan, with_session_defaults<ListCommand>(defaults), "Flag desconhecida em list: ",
-                              [](Scanner& s, ListCommand& c) {
-                                if (s.flag("--json")) return c.json = true;
-                                return s.value("--type", c.record_type) || session_options(s, c);
-                              });
-  if (name == "get") return parse_get(scan, defaults);
-  if (name == "run") return parse_run(scan, arguments, defaults);
+    return parse_options_only(arguments, 1, with_session_defaults<ListCommand>(defaults), "Flag desconhecida em list: ");
+  if (name == "get") return parse_get(arguments, defaults);
+  if (name == "run") return parse_run(arguments, defaults);
   if (name == "audit")
-    return parse_options_only(scan, with_session_defaults<AuditCommand>(defaults), "Flag desconhecida em audit: ",
-                              [](Scanner& s, AuditCommand& c) {
-                                if (s.flag("--no-hibp")) return !(c.hibp = false);
-                                if (s.flag("--save-summary")) return c.save_summary = true;
-                                if (s.flag("--json")) return c.json = true;
-                                if (s.flag("--fail-on-compromised")) return c.fail_on_compromised = true;
-                                return session_options(s, c);
-                              });
+    return parse_options_only(arguments, 1, with_session_defaults<AuditCommand>(defaults), "Flag desconhecida em audit: ");
   return CliError::usage("Comando desconhecido: '" + name + "'. Use --help.");
 }
 

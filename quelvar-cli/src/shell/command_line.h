@@ -1,7 +1,8 @@
 #pragma once
-// The command-line grammar: a hand-written scanner, one loop per command, that turns
-// the arguments (program name removed) into one Command with its defaults, or into
-// one Usage error. It checks form only; values are validated by the commands.
+// The command-line grammar: one scanner, driven by each command's option table
+// (shell/command_options.h), that turns the arguments (program name removed) into one
+// Command with its defaults, or into one Usage error. It checks form only; values are
+// validated by the commands.
 
 #include <filesystem>
 #include <string>

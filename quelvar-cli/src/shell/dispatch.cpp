@@ -51,10 +51,37 @@ asio::awaitable<Result<int>> login_with_preamble(const LoginCommand& command) {
   co_return co_await handle_login(command, std::move(*session_key), std::move(*device_key));
 }
 
-Result<int> print_status(Result<void> written) {
+// Help and version only write: success once the text is out.
+Result<int> status_of_written(Result<void> written) {
   if (!written) return std::move(written).error();
   return 0;
 }
+
+// One handler per kind of command, each with its preamble. std::visit needs one for
+// every alternative of Command, so a command without a handler does not compile.
+struct CommandHandlers {
+  asio::awaitable<Result<int>> operator()(const HelpCommand&) const {
+    co_return status_of_written(write_stdout(std::string(kHelpText) + "\n"));
+  }
+  asio::awaitable<Result<int>> operator()(const VersionCommand&) const {
+    co_return status_of_written(write_stdout(std::string(kVersionLine) + "\n"));
+  }
+  asio::awaitable<Result<int>> operator()(const DeviceInitCommand& c) const { co_return handle_device_init(c); }
+  asio::awaitable<Result<int>> operator()(const LockCommand& c) const { co_return handle_lock(c); }
+  asio::awaitable<Result<int>> operator()(const LoginCommand& c) const { co_return co_await login_with_preamble(c); }
+  asio::awaitable<Result<int>> operator()(const StatusCommand& c) const {
+    co_return co_await with_session(c, handle_status);
+  }
+  asio::awaitable<Result<int>> operator()(const ListCommand& c) const { co_return co_await with_session(c, handle_list); }
+  asio::awaitable<Result<int>> operator()(const GetCommand& c) const { co_return co_await with_session(c, handle_get); }
+  asio::awaitable<Result<int>> operator()(const RunCommand& c) const { co_return co_await with_session(c, handle_run); }
+  asio::awaitable<Result<int>> operator()(const ShareCreateCommand& c) const {
+    co_return co_await with_session(c, handle_share_create);
+  }
+  asio::awaitable<Result<int>> operator()(const AuditCommand& c) const {
+    co_return co_await with_session(c, handle_audit);
+  }
+};
 
 // Every command but these holds a secret at some point: the device key at least.
 bool holds_secrets(const Command& command) {
@@ -75,18 +102,7 @@ asio::awaitable<Result<int>> run_command(const Command& command) {
   if (holds_secrets(command)) {
     if (auto hidden = keep_secrets_out_of_core_dumps(); !hidden) co_return std::move(hidden).error();
   }
-  if (std::holds_alternative<HelpCommand>(command)) co_return print_status(write_stdout(std::string(kHelpText) + "\n"));
-  if (std::holds_alternative<VersionCommand>(command)) co_return print_status(write_stdout(std::string(kVersionLine) + "\n"));
-  if (auto* c = std::get_if<DeviceInitCommand>(&command)) co_return handle_device_init(*c);
-  if (auto* c = std::get_if<LockCommand>(&command)) co_return handle_lock(*c);
-  if (auto* c = std::get_if<LoginCommand>(&command)) co_return co_await login_with_preamble(*c);
-  if (auto* c = std::get_if<StatusCommand>(&command)) co_return co_await with_session(*c, handle_status);
-  if (auto* c = std::get_if<ListCommand>(&command)) co_return co_await with_session(*c, handle_list);
-  if (auto* c = std::get_if<GetCommand>(&command)) co_return co_await with_session(*c, handle_get);
-  if (auto* c = std::get_if<RunCommand>(&command)) co_return co_await with_session(*c, handle_run);
-  if (auto* c = std::get_if<ShareCreateCommand>(&command)) co_return co_await with_session(*c, handle_share_create);
-  if (auto* c = std::get_if<AuditCommand>(&command)) co_return co_await with_session(*c, handle_audit);
-  co_return 0;
+  co_return co_await std::visit(CommandHandlers{}, command);
 }
 
 }  // namespace quelvar

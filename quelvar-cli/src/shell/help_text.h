@@ -1,12 +1,14 @@
 #pragma once
-// The help text (38 lines, 1833 bytes in UTF-8) and the version line.
+// The help text, a fixed text shown as it stands, and the version line.
 
 #include <string_view>
+
+#include "foundation/version.h"
 
 namespace quelvar {
 
 inline constexpr std::string_view kHelpText =
-    "QUELVAR Secrets Manager CLI (v0.1.0) — Zero-Knowledge OPAQUE + DPoP Ed25519\n"
+    "QUELVAR Secrets Manager CLI (v" QUELVAR_VERSION ") — Zero-Knowledge OPAQUE + DPoP Ed25519\n"
     "\n"
     "USO:\n"
     "  quelvar <comando> [opções]\n"
@@ -45,6 +47,6 @@ inline constexpr std::string_view kHelpText =
     "        [--session-file PATH] [--session-key-env VAR]\n"
     "      Audita higiene local e exposição k-anônima HIBP (somente prefixo SHA-1 de 5 chars).\n";
 
-inline constexpr std::string_view kVersionLine = "quelvar 0.1.0";
+inline constexpr std::string_view kVersionLine = "quelvar " QUELVAR_VERSION;
 
 }  // namespace quelvar

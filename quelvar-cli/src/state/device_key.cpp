@@ -4,7 +4,6 @@
 
 #include "core/output.h"
 #include "core/text.h"
-#include "core/white_space.h"
 #include "crypto/codec.h"
 #include "crypto/ed25519.h"
 #include "crypto/random.h"

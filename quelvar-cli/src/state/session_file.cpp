@@ -10,7 +10,6 @@
 #include "core/json_document.h"
 #include "core/output.h"
 #include "core/text.h"
-#include "core/white_space.h"
 #include "crypto/aead.h"
 #include "crypto/codec.h"
 #include "crypto/hash.h"

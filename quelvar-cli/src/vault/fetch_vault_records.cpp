@@ -1,7 +1,6 @@
 #include "vault/fetch_vault_records.h"
 
 #include "core/text.h"
-#include "core/white_space.h"
 #include "vault/record_crypto.h"
 #include "vault/vault_item.h"
 #include "vault/vault_items_request.h"

@@ -4,7 +4,6 @@
 
 #include "core/output.h"
 #include "core/text.h"
-#include "core/white_space.h"
 #include "crypto/secret_buffer.h"
 #include "vault/fetch_vault_records.h"
 #include "vault/record_output.h"

@@ -6,7 +6,6 @@
 
 #include "core/crypto_error.h"
 #include "core/text.h"
-#include "core/white_space.h"
 #include "crypto/aead.h"
 #include "crypto/codec.h"
 #include "vault/record_document.h"

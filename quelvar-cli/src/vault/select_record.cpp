@@ -1,7 +1,6 @@
 #include "vault/select_record.h"
 
 #include "core/text.h"
-#include "core/white_space.h"
 
 
 namespace quelvar {

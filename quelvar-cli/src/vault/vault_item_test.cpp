@@ -114,7 +114,6 @@ TEST(VaultItemReader, ABodyThatIsNotJsonIsATransportFailureEvenAfterAShapeError)
   }
   EXPECT_EQ(read_vault_items(std::string("[]\0", 3)).error().message(), "NUL byte in JSON text");
   EXPECT_EQ(read_vault_items("\xef\xbb\xbf[]").error().message(), "a byte-order mark is not JSON");
-  EXPECT_EQ(read_vault_items("falsef").error().message(), "Problem while parsing an atom starting with the letter 'f'");
   // At the limit the answer is read (and then refused for its shape).
   const std::string nested_at_limit = std::string(kMaxJsonDepth - 1, '[') + "[]" + std::string(kMaxJsonDepth - 1, ']');
   EXPECT_EQ(read_vault_items(nested_at_limit).error().message(),
