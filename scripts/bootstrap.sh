@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 debian_packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
-  libsodium-dev libssl-dev libargon2-dev libcurl4-openssl-dev libicu-dev
+  libsodium-dev libssl-dev libargon2-dev libcurl4-openssl-dev unicode-data
   nlohmann-json3-dev libsimdjson-dev libasio-dev libgtest-dev libgmock-dev libbenchmark-dev
   ca-certificates nodejs util-linux iproute2 curl time chromium firefox-esr zip man-db bash-completion zsh fish
 )
