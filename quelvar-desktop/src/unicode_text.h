@@ -16,6 +16,10 @@ std::optional<char32_t> next_code_point(std::string_view text, std::size_t& pos)
 /// True when the whole text is well-formed UTF-8.
 bool is_valid_utf8(std::string_view text);
 
+/// Appends the UTF-8 form of a code point (a surrogate gets the three bytes of its
+/// value, which no UTF-8 reader accepts).
+void append_utf8(std::string& out, char32_t c);
+
 /// Unicode White_Space property (space, tab, line breaks, no-break spaces, ...).
 bool is_white_space(char32_t c);
 
