@@ -30,6 +30,7 @@ set "EXE=%HERE%quelvar-desktop.exe"
 set "CHROMIUM_MANIFEST=%HERE%%HOST_NAME%.chromium.json"
 set "FIREFOX_MANIFEST=%HERE%%HOST_NAME%.firefox.json"
 set "ROOT=HKCU"
+set "ROOT_LONG=HKEY_CURRENT_USER"
 set "ORIGINS="
 set "EXTENSIONS="
 
@@ -39,6 +40,7 @@ shift
 if "%~1"=="" goto parsed
 if "%~1"=="--machine" (
   set "ROOT=HKLM"
+  set "ROOT_LONG=HKEY_LOCAL_MACHINE"
   shift
   goto parse
 )
@@ -49,7 +51,8 @@ exit /b 2
 
 :parse_chrome
 set "ID=%~2"
-call :check_id chrome || exit /b 2
+call :check_id chrome
+if errorlevel 1 exit /b 2
 if defined ORIGINS set "ORIGINS=%ORIGINS%, "
 set "ORIGINS=%ORIGINS%"chrome-extension://%ID%/""
 shift
@@ -58,7 +61,8 @@ goto parse
 
 :parse_firefox
 set "ID=%~2"
-call :check_id firefox || exit /b 2
+call :check_id firefox
+if errorlevel 1 exit /b 2
 if defined EXTENSIONS set "EXTENSIONS=%EXTENSIONS%, "
 set "EXTENSIONS=%EXTENSIONS%"%ID%""
 shift
@@ -66,7 +70,10 @@ shift
 goto parse
 
 :parsed
-if "%ROOT%"=="HKLM" call :check_machine_folder || exit /b 2
+if not "%ROOT%"=="HKLM" goto scope_checked
+call :check_machine_folder
+if errorlevel 1 exit /b 2
+:scope_checked
 if /i "%ACTION%"=="install" goto install
 if /i "%ACTION%"=="uninstall" goto uninstall
 call :fail "usage: install-host.cmd install [--machine] [--chrome-extension-id ID]... [--firefox-extension-id ID]... | uninstall [--machine]"
@@ -82,14 +89,20 @@ if not exist "%EXE%" (
   exit /b 2
 )
 if defined ORIGINS (
-  call :write_manifest chromium-host.json.in CHROMIUM_MANIFEST @ALLOWED_ORIGINS@ ORIGINS || exit /b 1
-  call :register "Google\Chrome" "Google;Google\Chrome" CHROMIUM_MANIFEST || exit /b 1
-  call :register "Chromium" "Chromium" CHROMIUM_MANIFEST || exit /b 1
-  call :register "Microsoft\Edge" "Microsoft;Microsoft\Edge" CHROMIUM_MANIFEST || exit /b 1
+  call :write_manifest chromium-host.json.in CHROMIUM_MANIFEST @ALLOWED_ORIGINS@ ORIGINS
+  if errorlevel 1 exit /b 1
+  call :register "Google\Chrome" "Google;Google\Chrome" CHROMIUM_MANIFEST
+  if errorlevel 1 exit /b 1
+  call :register "Chromium" "Chromium" CHROMIUM_MANIFEST
+  if errorlevel 1 exit /b 1
+  call :register "Microsoft\Edge" "Microsoft;Microsoft\Edge" CHROMIUM_MANIFEST
+  if errorlevel 1 exit /b 1
 )
 if defined EXTENSIONS (
-  call :write_manifest firefox-host.json.in FIREFOX_MANIFEST @ALLOWED_EXTENSIONS@ EXTENSIONS || exit /b 1
-  call :register "Mozilla" "Mozilla" FIREFOX_MANIFEST || exit /b 1
+  call :write_manifest firefox-host.json.in FIREFOX_MANIFEST @ALLOWED_EXTENSIONS@ EXTENSIONS
+  if errorlevel 1 exit /b 1
+  call :register "Mozilla" "Mozilla" FIREFOX_MANIFEST
+  if errorlevel 1 exit /b 1
 )
 exit /b 0
 
@@ -112,150 +125,166 @@ call :fail "uninstall takes no extension ids"
 exit /b 2
 
 rem ---------------------------------------------------------------------------------
+rem The subroutines keep to plain %-expansion and simple FOR loops, which Windows' cmd
+rem and wine's cmd read alike. Paths travel in variables, never as CALL arguments:
+rem CALL would expand their % and double their ^ once more.
+
 rem check_id chrome|firefox: ID must be a Chromium id (32 letters a to p) or a Firefox
-rem id (letters, digits and . _ @ { } + -); it is pasted into JSON text.
+rem id (letters, digits and . _ @ { } + -); it is pasted into JSON text. Splitting
+rem "#" + ID at the allowed characters must leave "#" alone.
 :check_id
-setlocal EnableDelayedExpansion
-set "REST=!ID!"
-if not defined REST goto check_id_bad
-if "%1"=="chrome" (
-  if "!REST:~31,1!"=="" goto check_id_bad
-  if not "!REST:~32!"=="" goto check_id_bad
+set "FIRST="
+set "OTHER="
+if not defined ID goto check_id_bad
+if "%1"=="chrome" goto check_id_chrome
+for /f "tokens=1* delims=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._@{}+-" %%X in ("#%ID%") do (
+  set "FIRST=%%X"
+  set "OTHER=%%Y"
 )
-:check_id_next
-if not defined REST (
-  endlocal
-  exit /b 0
+goto check_id_split
+:check_id_chrome
+for /f "tokens=1* delims=abcdefghijklmnop" %%X in ("#%ID%") do (
+  set "FIRST=%%X"
+  set "OTHER=%%Y"
 )
-set "C=!REST:~0,1!"
-set "REST=!REST:~1!"
-set "FOUND="
-if "%1"=="chrome" (
-  for %%A in (a b c d e f g h i j k l m n o p) do if "!C!"=="%%A" set "FOUND=1"
-) else (
-  for %%A in (a b c d e f g h i j k l m n o p q r s t u v w x y z
-              A B C D E F G H I J K L M N O P Q R S T U V W X Y Z
-              0 1 2 3 4 5 6 7 8 9 . _ @ { } + -) do if "!C!"=="%%A" set "FOUND=1"
-)
-if defined FOUND goto check_id_next
+:check_id_split
+if not "%FIRST%"=="#" goto check_id_bad
+if defined OTHER goto check_id_bad
+if not "%1"=="chrome" exit /b 0
+rem Only the allowed letters are left, so the length can be checked safely.
+if "%ID:~31,1%"=="" goto check_id_bad
+if not "%ID:~32%"=="" goto check_id_bad
+exit /b 0
 :check_id_bad
-endlocal
-call :fail "not a %1 extension id: %ID%"
+call :fail "not a %1 extension id"
 exit /b 1
 
-rem check_machine_folder: this folder must lie under a Program Files folder.
+rem check_machine_folder: this folder, or a folder above it, must be a Program Files
+rem folder.
 :check_machine_folder
-setlocal EnableDelayedExpansion
-for %%B in ("%ProgramW6432%" "%ProgramFiles%" "%ProgramFiles(x86)%") do (
-  if not "%%~B"=="" (
-    set "BASE=%%~B\"
-    set "REST=!HERE:*%%~B\=!"
-    if /i "!BASE!!REST!"=="!HERE!" (
-      endlocal
-      exit /b 0
-    )
-  )
-)
-endlocal
+set "DIR=%HERE%."
+for %%I in ("%DIR%") do set "DIR=%%~fI"
+:check_machine_folder_up
+if /i "%DIR%"=="%ProgramW6432%" exit /b 0
+if /i "%DIR%"=="%ProgramFiles%" exit /b 0
+if /i "%DIR%"=="%ProgramFiles(x86)%" exit /b 0
+set "PARENT=%DIR%"
+for %%I in ("%DIR%\..") do set "PARENT=%%~fI"
+if /i "%PARENT%"=="%DIR%" goto check_machine_folder_refused
+set "DIR=%PARENT%"
+goto check_machine_folder_up
+:check_machine_folder_refused
 call :fail "--machine needs quelvar-desktop.exe under Program Files, where ordinary users cannot change it"
 exit /b 1
 
 rem write_manifest template target-variable placeholder list-variable: fills the
 rem template and replaces the manifest through a temporary file, so no browser reads
-rem half of one. Paths travel in variables: CALL would mangle their % and ^.
+rem half of one.
 :write_manifest
-setlocal EnableDelayedExpansion
-set "LIST=!%~4!"
-set "TEMPLATE=!HERE!%~1"
-set "TARGET=!%~2!"
-set "TEMP_TARGET=!TARGET!.tmp"
-if not exist "!TEMPLATE!" (
-  endlocal
+set "TEMPLATE=%HERE%%~1"
+call set "TARGET=%%%~2%%"
+call set "LIST=%%%~4%%"
+set "PLACEHOLDER=%~3"
+if not exist "%TEMPLATE%" (
   call :fail "template %~1 is missing"
   exit /b 1
 )
-(for /f "usebackq delims=" %%L in ("!TEMPLATE!") do (
+if exist "%TARGET%.tmp" del /f /q "%TARGET%.tmp"
+for /f "usebackq delims=" %%L in ("%TEMPLATE%") do (
   set "LINE=%%L"
-  set "LINE=!LINE:@HOST_PATH@=quelvar-desktop.exe!"
-  for /f "delims=" %%V in ("!LIST!") do set "LINE=!LINE:%~3=%%V!"
-  echo(!LINE!
-)) >"!TEMP_TARGET!" || (
-  endlocal
-  call :fail "cannot write the manifest for %~1"
-  exit /b 1
+  call :manifest_line
 )
-move /y "!TEMP_TARGET!" "!TARGET!" >nul || (
-  endlocal
-  call :fail "cannot write the manifest for %~1"
-  exit /b 1
-)
-echo installed "!TARGET!"
-endlocal
+if exist "%TARGET%.tmp" move /y "%TARGET%.tmp" "%TARGET%" >nul
+if exist "%TARGET%.tmp" goto write_manifest_failed
+if not exist "%TARGET%" goto write_manifest_failed
+echo installed "%TARGET%"
+exit /b 0
+:write_manifest_failed
+call :fail "cannot write the manifest for %~1"
+exit /b 1
+:manifest_line
+set "LINE=%LINE:@HOST_PATH@=quelvar-desktop.exe%"
+call set "LINE=%%LINE:%PLACEHOLDER%=%LIST%%%"
+>>"%TARGET%.tmp" echo %LINE%
 exit /b 0
 
 rem register browser-key parents manifest-variable: points ROOT\Software\<browser-key>\
-rem NativeMessagingHosts\HOST_NAME at the manifest, remembering which parents (among
-rem the ;-separated list, outermost first, plus NativeMessagingHosts) it created.
+rem NativeMessagingHosts\HOST_NAME at the manifest, and remembers which of the parents
+rem (the ;-separated list, outermost first, then NativeMessagingHosts) it created. A
+rem second install keeps what the first one remembered.
 :register
-setlocal EnableDelayedExpansion
 set "KEY=%ROOT%\Software\%~1\NativeMessagingHosts\%HOST_NAME%"
-set "MANIFEST=!%~3!"
+call set "MANIFEST=%%%~3%%"
 set "CREATED="
-reg query "!KEY!" /reg:64 >nul 2>&1
+reg query "%KEY%" /reg:64 >nul 2>&1
+if not errorlevel 1 (
+  call :created_keys
+  goto register_write
+)
+for %%P in (%~2 "%~1\NativeMessagingHosts") do (
+  set "PARENT=%%~P"
+  call :note_if_missing
+)
+:register_write
+reg add "%KEY%" /ve /t REG_SZ /d "%MANIFEST%" /f /reg:64 >nul
 if errorlevel 1 (
-  for %%P in (%~2 "%~1\NativeMessagingHosts") do (
-    reg query "%ROOT%\Software\%%~P" /reg:64 >nul 2>&1
-    if errorlevel 1 set "CREATED=!CREATED!;%%~P"
-  )
-  if defined CREATED set "CREATED=!CREATED:~1!"
-) else (
-  call :created_keys "!KEY!"
-)
-reg add "!KEY!" /ve /t REG_SZ /d "!MANIFEST!" /f /reg:64 >nul || (
-  endlocal
-  call :fail "cannot write !KEY!"
+  call :fail "cannot write %KEY%"
   exit /b 1
 )
-reg add "!KEY!" /v QuelvarCreatedKeys /t REG_SZ /d "!CREATED!" /f /reg:64 >nul || (
-  endlocal
-  call :fail "cannot write !KEY!"
+reg add "%KEY%" /v QuelvarCreatedKeys /t REG_SZ /d "%CREATED%" /f /reg:64 >nul
+if errorlevel 1 (
+  call :fail "cannot write %KEY%"
   exit /b 1
 )
-echo registered !KEY!
-endlocal
+echo registered %KEY%
+exit /b 0
+:note_if_missing
+reg query "%ROOT%\Software\%PARENT%" /reg:64 >nul 2>&1
+if not errorlevel 1 exit /b 0
+if defined CREATED (set "CREATED=%CREATED%;%PARENT%") else set "CREATED=%PARENT%"
 exit /b 0
 
-rem created_keys key: sets CREATED to the key's QuelvarCreatedKeys value.
+rem created_keys: CREATED = the QuelvarCreatedKeys value of KEY.
 :created_keys
 set "CREATED="
-for /f "tokens=2,*" %%A in ('reg query "%~1" /v QuelvarCreatedKeys /reg:64 2^>nul ^| find "QuelvarCreatedKeys"') do set "CREATED=%%B"
+for /f "tokens=2,*" %%A in ('reg query "%KEY%" /v QuelvarCreatedKeys /reg:64 2^>nul ^| find "QuelvarCreatedKeys"') do set "CREATED=%%B"
 exit /b 0
 
-rem unregister browser-key: deletes the host key, then the parents it created if empty,
-rem innermost first.
+rem unregister browser-key: deletes the host key, then the parents it created,
+rem innermost first, each only when nothing else is left in it.
 :unregister
-setlocal EnableDelayedExpansion
 set "KEY=%ROOT%\Software\%~1\NativeMessagingHosts\%HOST_NAME%"
-reg query "!KEY!" /reg:64 >nul 2>&1
+reg query "%KEY%" /reg:64 >nul 2>&1
+if errorlevel 1 exit /b 0
+call :created_keys
+reg delete "%KEY%" /f /reg:64 >nul
 if errorlevel 1 (
-  endlocal
-  exit /b 0
-)
-call :created_keys "!KEY!"
-reg delete "!KEY!" /f /reg:64 >nul || (
-  endlocal
-  call :fail "cannot delete !KEY!"
+  call :fail "cannot delete %KEY%"
   exit /b 1
 )
-echo removed !KEY!
+echo removed %KEY%
 set "REVERSED="
-for %%P in (!CREATED!) do set "REVERSED=%%P;!REVERSED!"
-for %%P in (!REVERSED!) do (
-  set "LINES=0"
-  for /f "delims=" %%L in ('reg query "%ROOT%\Software\%%P" /reg:64 2^>nul') do set /a "LINES+=1"
-  if !LINES! equ 1 reg delete "%ROOT%\Software\%%P" /f /reg:64 >nul
+for %%P in (%CREATED%) do (
+  set "PARENT=%%P"
+  call :prepend_parent
 )
-endlocal
+for %%P in (%REVERSED%) do (
+  set "PARENT=%%P"
+  call :delete_if_empty
+)
+exit /b 0
+:prepend_parent
+if defined REVERSED (set "REVERSED=%PARENT%;%REVERSED%") else set "REVERSED=%PARENT%"
+exit /b 0
+:delete_if_empty
+rem Anything listed besides the key's own name (a value or a subkey) keeps it.
+set "PARENT_KEY=%ROOT%\Software\%PARENT%"
+set "PARENT_LONG=%ROOT_LONG%\Software\%PARENT%"
+set "CONTENT="
+for /f "delims=" %%L in ('reg query "%PARENT_KEY%" /reg:64 2^>nul') do (
+  if /i not "%%L"=="%PARENT_LONG%" set "CONTENT=1"
+)
+if not defined CONTENT reg delete "%PARENT_KEY%" /f /reg:64 >nul
 exit /b 0
 
 :fail
