@@ -56,7 +56,7 @@ windows-test: windows
 	bash scripts/wine-session.sh $(WINDOWS_BUILD)/wine-prefix \
 	  ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
 
-test: unit-test asan-test e2e-test fuzz-smoke
+test: unit-test asan-test e2e-test fuzz-smoke windows-test
 
 bench: build
 	bash bench/run.sh $(BUILD)
