@@ -47,8 +47,9 @@ fuzz: setup
 # inside the build folder. quelvar-desktop.exe for now: quelvar.exe needs its platform
 # layer first.
 windows: setup
+	deps="$$(bash scripts/windows-deps.sh --prefix)" && \
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DQUELVAR_WINDOWS_DEPS="$$(bash scripts/windows-deps.sh --prefix)" \
+	  -DQUELVAR_WINDOWS_DEPS="$$deps" \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVAR_CLI=OFF -DQUELVAR_BENCH=OFF -DQUELVAR_WERROR=$(WERROR)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
