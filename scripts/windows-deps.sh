@@ -78,12 +78,12 @@ mkdir -p "$work/logs"
 
 # Runs one build step quietly, showing its log only when it fails.
 step() {  # name command...
-  local name="$1"; shift
-  say "$name"
+  local name="$1" began=$SECONDS; shift
   if ! "$@" >"$work/logs/$name.log" 2>&1; then
     tail -n 40 "$work/logs/$name.log" >&2
     die "$name failed (log above)"
   fi
+  say "$name: $((SECONDS - began)) s"
 }
 
 # --- Debian source packages, through a private apt state: the system's own lists and
