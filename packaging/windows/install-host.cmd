@@ -136,6 +136,14 @@ rem "#" + ID at the allowed characters must leave "#" alone.
 set "FIRST="
 set "OTHER="
 if not defined ID goto check_id_bad
+rem A quote would end the strings below early; compared after expansion, it cannot.
+set "NO_QUOTES=%ID:"=%"
+setlocal EnableDelayedExpansion
+if not "!NO_QUOTES!"=="!ID!" (
+  endlocal
+  goto check_id_bad
+)
+endlocal
 if "%1"=="chrome" goto check_id_chrome
 for /f "tokens=1* delims=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._@{}+-" %%X in ("#%ID%") do (
   set "FIRST=%%X"

@@ -163,6 +163,30 @@ TEST(WindowsHostRegistration, HostStartsFromAFolderNamedWithCmdMetacharacters) {
   fs::remove_all(folder);
 }
 
+TEST(WindowsHostRegistration, IdsThatAreNotExtensionIdsAreRefused) {
+  // Ids are pasted into the manifests' JSON text, and cmd.exe reads some characters as
+  // commands: only the ids' own alphabets pass.
+  const fs::path folder = install_folder(L"Quelvar ids");
+  const std::wstring refused[] = {
+      L"--chrome-extension-id ABCDEFGHIJKLMNOPABCDEFGHIJKLMNOP",   // upper case
+      L"--chrome-extension-id abcdefghijklmnopabcdefghijklmno",    // 31 letters
+      L"--chrome-extension-id abcdefghijklmnopabcdefghijklmnopa",  // 33 letters
+      L"--chrome-extension-id abcdefghijklmnopabcdefghijklmnoz",   // past p
+      L"--firefox-extension-id a,b",
+      L"--firefox-extension-id \"x^&echo injected\"",
+      L"--chrome-extension-id",
+  };
+  for (const std::wstring& args : refused) {
+    const ProcessRun run = run_through_cmd(folder / L"install-host.cmd", L"install " + args);
+    EXPECT_EQ(run.exit_code, 2u) << platform::wide_to_utf8(args);
+    EXPECT_EQ(run.out.find("injected"), std::string::npos) << run.out;
+  }
+  EXPECT_FALSE(fs::exists(folder / L"com.quelvar.desktop.chromium.json"));
+  EXPECT_FALSE(fs::exists(folder / L"com.quelvar.desktop.firefox.json"));
+  run_through_cmd(folder / L"install-host.cmd", L"uninstall");  // in case one got through
+  fs::remove_all(folder);
+}
+
 TEST(WindowsHostRegistration, MachineWideOnlyFromProgramFiles) {
   const std::wstring install = L"install --machine --chrome-extension-id " + kChromeId;
   const fs::path writable = install_folder(L"Quelvar machine");
