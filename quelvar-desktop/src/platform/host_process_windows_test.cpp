@@ -110,6 +110,14 @@ TEST(WindowsHostProcess, EndOfInputAndTheFatalErrorLine) {
   }
 }
 
+TEST(WindowsHostProcess, ClosedOutputIsAFatalIoError) {
+  const ProcessRun run = testing::run_process(
+      testing::command_line_of(testing::host_program_path(), kChromeOrigin), frame(R"(["PING"])"), nullptr, true);
+  EXPECT_EQ(run.exit_code, 1u);
+  EXPECT_TRUE(run.err.starts_with("Error: Io(")) << run.err;
+  EXPECT_TRUE(run.err.ends_with(")\n")) << run.err;
+}
+
 TEST(WindowsHostProcess, BothBrowsersArgumentForms) {
   const std::string ping = frame(R"(["PING","p"])");
   const std::string refused_prefix = R"("message":"Origem de extensão não autorizada para Native Messaging: )";

@@ -47,9 +47,11 @@ inline std::string read_pipe(HANDLE pipe) {
 
 /// Runs `command_line` (parsed by the program itself, as Windows does) with `input` on
 /// its standard input. `application` names the program when the command line alone
-/// should not decide it (as for cmd.exe).
+/// should not decide it (as for cmd.exe). With `close_output_first`, the reading end of
+/// its standard output is closed before anything is written, as by a browser that went
+/// away.
 inline ProcessRun run_process(std::wstring command_line, const std::string& input,
-                              const wchar_t* application = nullptr) {
+                              const wchar_t* application = nullptr, bool close_output_first = false) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE in_read, in_write, out_read, out_write, err_read, err_write;
   if (!CreatePipe(&in_read, &in_write, &inheritable, 0) || !CreatePipe(&out_read, &out_write, &inheritable, 0) ||
@@ -78,6 +80,10 @@ inline ProcessRun run_process(std::wstring command_line, const std::string& inpu
     CloseHandle(err_read);
     return run;
   }
+  if (close_output_first) {
+    CloseHandle(out_read);
+    out_read = nullptr;
+  }
   // Inputs may exceed the pipe's buffer: write while the outputs are drained.
   std::thread writer([&] {
     std::size_t done = 0;
@@ -89,10 +95,10 @@ inline ProcessRun run_process(std::wstring command_line, const std::string& inpu
     CloseHandle(in_write);
   });
   std::thread error_reader([&] { run.err = read_pipe(err_read); });
-  run.out = read_pipe(out_read);
+  if (out_read != nullptr) run.out = read_pipe(out_read);
   writer.join();
   error_reader.join();
-  CloseHandle(out_read);
+  if (out_read != nullptr) CloseHandle(out_read);
   CloseHandle(err_read);
   WaitForSingleObject(process.hProcess, INFINITE);
   GetExitCodeProcess(process.hProcess, &run.exit_code);
