@@ -5,9 +5,10 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+WINDOWS_BUILD ?= build-windows
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: setup build build-asan test unit-test asan-test e2e-test fuzz-smoke fuzz bench demo package install-package clean
+.PHONY: setup build build-asan test unit-test asan-test e2e-test fuzz-smoke fuzz bench demo package install-package windows windows-test clean
 
 setup:
 	bash scripts/bootstrap.sh
@@ -41,7 +42,22 @@ fuzz-smoke: setup
 fuzz: setup
 	FUZZ_BUILD=$(FUZZ_BUILD) bash fuzz/run.sh 600
 
-test: unit-test asan-test e2e-test fuzz-smoke
+# Windows x86-64, cross-built with mingw-w64 against libraries built once per machine
+# from Debian's sources (scripts/windows-deps.sh); the tests run under wine, in a prefix
+# inside the build folder. quelvar-desktop.exe for now: quelvar.exe needs its platform
+# layer first.
+windows: setup
+	deps="$$(bash scripts/windows-deps.sh --prefix)" && \
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DQUELVAR_WINDOWS_DEPS="$$deps" \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVAR_CLI=OFF -DQUELVAR_BENCH=OFF -DQUELVAR_WERROR=$(WERROR)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+windows-test: windows
+	bash scripts/wine-session.sh $(WINDOWS_BUILD)/wine-prefix \
+	  ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+
+test: unit-test asan-test e2e-test fuzz-smoke windows-test
 
 bench: build
 	bash bench/run.sh $(BUILD)
@@ -63,4 +79,4 @@ install-package: package
 	QUELVAR_DEMO_PROGRAMS=installed bash scripts/demo.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-package
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) build-package

@@ -1,12 +1,15 @@
-# Every third-party library comes from Debian's packages (scripts/bootstrap.sh installs them).
+# Every third-party library comes from Debian's packages (scripts/bootstrap.sh installs them);
+# the Windows build finds them cross-built from Debian's sources (scripts/windows-deps.sh).
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
-pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET libargon2)
-pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
-find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+if(QUELVAR_CLI)
+  pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+  pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET libargon2)
+  pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+  # The fast reader of the vault items answer and of record documents.
+  find_package(simdjson 3.0 REQUIRED)
+endif()
 find_package(nlohmann_json 3.10 REQUIRED)
-# The fast reader of the vault items answer and of record documents.
-find_package(simdjson 3.0 REQUIRED)
 find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark QUIET)

@@ -45,6 +45,7 @@ before(async () => {
   const manifests = installHost(home, ['--chrome-extension-id', CHROMIUM_EXTENSION_ID]);
   assert.deepEqual(manifests.chromium.allowed_origins, [ORIGIN]);
   assert.deepEqual(manifests.chrome, manifests.chromium);
+  assert.deepEqual(manifests.edge, manifests.chromium);
 
   context = await launchChromium({
     home,
@@ -115,9 +116,9 @@ test('the packaged Chromium manifest lists this extension and differs only in th
 });
 
 test('install-host.sh uninstall removes the manifests, and Chromium no longer finds the host', { skip, timeout: 60_000 }, async () => {
-  const { chromium, chrome } = userManifestPaths(home);
-  assert.equal(uninstallHost(home), `removed ${chromium}\nremoved ${chrome}\n`);
-  assert.equal(fs.existsSync(chromium) || fs.existsSync(chrome), false);
+  const { chromium, chrome, edge } = userManifestPaths(home);
+  assert.equal(uninstallHost(home), `removed ${chromium}\nremoved ${chrome}\nremoved ${edge}\n`);
+  assert.equal(fs.existsSync(chromium) || fs.existsSync(chrome) || fs.existsSync(edge), false);
   assert.deepEqual(await server.exchange([{ action: 'PING', request_id: 'gone' }]),
     { answers: [], disconnected: true, error: 'Specified native messaging host not found.' });
 });

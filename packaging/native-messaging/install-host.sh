@@ -8,10 +8,11 @@
 # path and the extensions allowed to start it, into the per-user folders:
 #   Chromium       ${XDG_CONFIG_HOME:-~/.config}/chromium/NativeMessagingHosts/
 #   Google Chrome  ${XDG_CONFIG_HOME:-~/.config}/google-chrome/NativeMessagingHosts/
+#   Microsoft Edge ${XDG_CONFIG_HOME:-~/.config}/microsoft-edge/NativeMessagingHosts/
 #   Firefox        ~/.mozilla/native-messaging-hosts/
-# Chromium and Chrome manifests are written when a --chrome-extension-id is given,
-# the Firefox one when a --firefox-extension-id is given. --host defaults to the
-# quelvar-desktop found on PATH. uninstall removes all three manifests.
+# Chromium, Chrome and Edge manifests are written when a --chrome-extension-id is
+# given, the Firefox one when a --firefox-extension-id is given. --host defaults to the
+# quelvar-desktop found on PATH. uninstall removes all four manifests.
 set -euo pipefail
 
 readonly HOST_NAME=com.quelvar.desktop
@@ -22,6 +23,7 @@ die() { echo "install-host.sh: $*" >&2; exit 2; }
 config_home="${XDG_CONFIG_HOME:-${HOME:?HOME is not set}/.config}"
 chromium_dir="$config_home/chromium/NativeMessagingHosts"
 chrome_dir="$config_home/google-chrome/NativeMessagingHosts"
+edge_dir="$config_home/microsoft-edge/NativeMessagingHosts"
 firefox_dir="$HOME/.mozilla/native-messaging-hosts"
 
 # Writes the manifest through a temporary file so a browser never reads half of one.
@@ -76,6 +78,7 @@ install_host() {
   if [ -n "$origins" ]; then
     write_manifest chromium-host.json.in "$chromium_dir" @ALLOWED_ORIGINS@ "$origins"
     write_manifest chromium-host.json.in "$chrome_dir" @ALLOWED_ORIGINS@ "$origins"
+    write_manifest chromium-host.json.in "$edge_dir" @ALLOWED_ORIGINS@ "$origins"
   fi
   if [ -n "$extensions" ]; then
     write_manifest firefox-host.json.in "$firefox_dir" @ALLOWED_EXTENSIONS@ "$extensions"
@@ -85,7 +88,7 @@ install_host() {
 uninstall_host() {
   (($# == 0)) || die "uninstall takes no options"
   local dir
-  for dir in "$chromium_dir" "$chrome_dir" "$firefox_dir"; do
+  for dir in "$chromium_dir" "$chrome_dir" "$edge_dir" "$firefox_dir"; do
     if [ -e "$dir/$HOST_NAME.json" ]; then
       rm -f -- "$dir/$HOST_NAME.json"
       echo "removed $dir/$HOST_NAME.json"

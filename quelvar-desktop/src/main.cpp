@@ -2,26 +2,27 @@
 // Standard output carries answer frames only; standard error gets at most the one
 // line of a fatal end.
 
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "actions.h"
 #include "frame.h"
 #include "host_loop.h"
+#include "platform/process_edges.h"
 #include "request.h"
 
 int main(int argc, char** argv) {
   using namespace quelvar_desktop;
 
-  // A browser that closes our output must surface as a write error (and the error
-  // line), not as a silent death by SIGPIPE.
-  std::signal(SIGPIPE, SIG_IGN);
+  platform::prepare_standard_streams();
 
-  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  HostState state = make_host_state(args, std::getenv("QUELVAR_NATIVE_ALLOWED_ORIGINS"));
+  const std::vector<std::string> arg_texts = platform::command_line_arguments(argc, argv);
+  const std::vector<std::string_view> args(arg_texts.begin(), arg_texts.end());
+  const std::optional<std::string> allow_list = platform::environment_variable("QUELVAR_NATIVE_ALLOWED_ORIGINS");
+  HostState state = make_host_state(args, allow_list ? allow_list->c_str() : nullptr);
 
   FdReader standard_input(0);
   FdWriter standard_output(1);

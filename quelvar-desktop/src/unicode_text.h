@@ -19,6 +19,11 @@ using quelvar::foundation::is_control_character;
 using quelvar::foundation::is_valid_utf8;
 using quelvar::foundation::is_white_space;
 using quelvar::foundation::trim_white_space;
+using quelvar::foundation::append_utf8;
+
+/// Decodes the code point at `pos` and moves `pos` past it; an ill-formed sequence
+/// yields nothing and moves `pos` by one byte.
+std::optional<char32_t> next_code_point(std::string_view text, std::size_t& pos);
 
 /// Full Unicode upper-case mapping (one character may become several, "ß" -> "SS"),
 /// independent of any locale. Input must be valid UTF-8.

@@ -18,6 +18,7 @@ const INSTALL_SCRIPT = path.join(REPO_ROOT, 'packaging/native-messaging/install-
 export const userManifestPaths = (home) => ({
   chromium: path.join(home, '.config/chromium/NativeMessagingHosts', HOST_MANIFEST),
   chrome: path.join(home, '.config/google-chrome/NativeMessagingHosts', HOST_MANIFEST),
+  edge: path.join(home, '.config/microsoft-edge/NativeMessagingHosts', HOST_MANIFEST),
   firefox: path.join(home, '.mozilla/native-messaging-hosts', HOST_MANIFEST),
 });
 

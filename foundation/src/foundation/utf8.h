@@ -27,5 +27,9 @@ std::size_t invalid_utf8_prefix_length(std::string_view text);
 /// Text with each maximal invalid UTF-8 subpart replaced by one U+FFFD, as the usual
 /// lossy decoders do.
 std::string utf8_lossy(std::string_view text);
+/// Appends the UTF-8 form of a code point. A surrogate gets the three bytes of its
+/// value, which no UTF-8 reader accepts, so text that was not valid UTF-16 stays
+/// recognisably invalid.
+void append_utf8(std::string& out, char32_t c);
 
 }  // namespace quelvar::foundation
