@@ -52,7 +52,14 @@ asio::awaitable<Result<HttpResponse>> ApiClient::send_with_proof(AuthenticatedRe
   auto proof = make_dpop_proof(device_key, http.method, http.url, request.access_token);
   if (!proof) co_return std::move(proof).error();
   http.headers.reserve(2 + request.headers.size());
-  if (request.access_token) http.headers.emplace_back("Authorization", "DPoP " + std::string(*request.access_token));
+  if (request.access_token) {
+    // Sized once, so no outgrown copy of the token is freed along the way; the
+    // transport wipes the header values once curl has its own copy.
+    std::string authorization;
+    authorization.reserve(5 + request.access_token->size());
+    authorization.append("DPoP ").append(*request.access_token);
+    http.headers.emplace_back("Authorization", std::move(authorization));
+  }
   http.headers.emplace_back("dpop", std::move(*proof));
   for (auto& header : request.headers) http.headers.push_back(std::move(header));
   if (request.body) http.body = compact_json_text(*request.body);
@@ -85,10 +92,10 @@ Result<json> read_json_response(const HttpResponse& response) {
   return read_json_body(response.body);
 }
 
-Result<json> read_json_body(std::string_view body, std::span<const std::string_view> unique_members) {
+Result<json> read_json_body(std::string_view body) {
   json value;
   JsonReadError error;
-  if (!read_json_document(body, value, unique_members, &error)) return undecodable_body(error);
+  if (!read_json_document(body, value, &error)) return undecodable_body(error);
   return value;
 }
 

@@ -93,7 +93,7 @@ SecretString share_output_text(const ShareAnswer& answer, const SecretString& li
   nlohmann::ordered_json out;
   out["share_id"] = answer.share_id;
   out["token"] = answer.token;
-  out["share_url"] = link.str();
+  out["share_url"] = std::string(link.view());
   out["max_views"] = max_views;
   out["device_lock_enabled"] = device_lock;
   out["expires_at"] = answer.expires_at;

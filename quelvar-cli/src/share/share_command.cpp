@@ -4,6 +4,7 @@
 
 #include "api/api_client.h"
 #include "core/output.h"
+#include "crypto/codec.h"
 #include "share/one_time_share.h"
 #include "vault/fetch_vault_records.h"
 #include "vault/select_record.h"
@@ -46,7 +47,7 @@ asio::awaitable<Result<int>> handle_share_create(const ShareCreateCommand& comma
 
   // The key lives in sealed.key (a wiping buffer) from here on and dies with it on
   // every path out of this function.
-  auto sealed = seal_share_payload(payload.bytes.bytes());
+  auto sealed = seal_share_payload(as_bytes(payload.bytes.view()));
   if (!sealed) co_return std::move(sealed).error();
   const nlohmann::json body =
       share_request_body(*sealed, command.max_views, command.ttl_minutes, command.device_lock,
