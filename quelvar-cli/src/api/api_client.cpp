@@ -8,15 +8,11 @@
 #include "crypto/secret_buffer.h"
 
 namespace quelvar {
-namespace {
-
 using nlohmann::json;
 
 CliError undecodable_body(const JsonReadError& error) {
   return CliError::network("error decoding response body: " + error.reason);
 }
-
-}  // namespace
 
 Result<ApiClient> ApiClient::create(asio::any_io_executor executor, std::string_view api_url) {
   auto base_url = normalise_api_url(api_url);

@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/http_message.h"
+#include "core/json_document.h"
 #include "core/result.h"
 #include "state/device_key.h"
 
@@ -103,6 +104,9 @@ Result<nlohmann::json> read_json_response(const HttpResponse& response);
 /// byte-order mark, bounded nesting), or the Network error "error decoding response
 /// body: …".
 Result<nlohmann::json> read_json_body(std::string_view body);
+/// The Network error for a 2xx body that is not a readable document: "error decoding
+/// response body: " and the reader's reason.
+CliError undecodable_body(const JsonReadError& error);
 /// "{label} (HTTP {status}): {detail or body}" as an Api error.
 CliError api_error_from_response(std::string_view label, const HttpResponse& response);
 

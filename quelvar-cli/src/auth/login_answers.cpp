@@ -1,10 +1,8 @@
 #include "auth/login_answers.h"
 
-#include <nlohmann/json.hpp>
-
+#include "api/api_client.h"
 #include "core/json_document.h"
 #include "core/text.h"
-#include "foundation/json_text.h"
 #include "crypto/secret_json_text.h"
 
 namespace quelvar {
@@ -53,12 +51,7 @@ CliError wrong_type(const LoginMember& member, std::string_view expected) {
   error.found = *member.type;
   error.expected = expected;
   error.floating = member.number == NumberForm::Floating;
-  switch (*member.type) {
-    case JsonType::Boolean: error.shown = member.boolean ? "true" : "false"; break;
-    case JsonType::Number: error.shown = member.shown_number; break;
-    case JsonType::String: foundation::append_json_string(error.shown, member.text.view()); break;
-    default: break;
-  }
+  error.shown = member.shown();
   return undecodable(foundation::word_decode_error(error, foundation::JsonWording::Fields));
 }
 
@@ -81,20 +74,6 @@ Result<void> require_object(const LoginAnswer& answer, std::string_view type_nam
 
 }  // namespace
 
-bool LoginMember::scalar(const foundation::JsonScalar& value) {
-  if (depth_ > 0) return true;
-  type = value.type;
-  boolean = value.boolean;
-  number = value.number;
-  signed_value = value.signed_value;
-  unsigned_value = value.unsigned_value;
-  if (value.type == JsonType::String) text.assign(value.text.data(), value.text.size());
-  if (value.number == NumberForm::Signed) shown_number = std::to_string(value.signed_value);
-  if (value.number == NumberForm::Unsigned) shown_number = std::to_string(value.unsigned_value);
-  if (value.number == NumberForm::Floating) shown_number = nlohmann::json(value.floating_value).dump();
-  return true;
-}
-
 Result<LoginAnswer> read_login_answer(const HttpResponse& response) {
   if (response.body_error) return CliError::network(*response.body_error);
   return read_login_answer_body(response.body);
@@ -105,7 +84,7 @@ Result<LoginAnswer> read_login_answer_body(std::string_view body) {
   foundation::JsonDecoder decoder(kLoginShape, &answer);
   JsonReadError error;
   if (!decode_json_document<SecretJsonReading>(body, decoder, &error))
-    return CliError::network("error decoding response body: " + error.reason);
+    return undecodable_body(error);
   if (decoder.root_type() == JsonType::Object) answer.whole.type = JsonType::Object;
   return answer;
 }

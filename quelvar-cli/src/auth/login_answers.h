@@ -13,39 +13,15 @@
 #include "foundation/json_decoder.h"
 
 #include "api/http_message.h"
+#include "core/json_member.h"
 #include "core/result.h"
 #include "crypto/secret_buffer.h"
 
 namespace quelvar {
 
-/// One member of a login answer as the service sent it: its JSON type (none when
-/// absent) and, for a string, a boolean or a number, the value. Strings are kept in
-/// wiping storage: the answers carry the access token and the approval token.
-class LoginMember final : public foundation::JsonValueSink {
- public:
-  std::optional<foundation::JsonType> type;
-  SecretString text;
-  bool boolean = false;
-  foundation::NumberForm number = foundation::NumberForm::Unread;
-  std::int64_t signed_value = 0;
-  std::uint64_t unsigned_value = 0;
-  /// A number as the client shows it in a message.
-  std::string shown_number;
-
-  bool scalar(const foundation::JsonScalar& value) override;
-  bool start_object() override { return open(foundation::JsonType::Object); }
-  bool key(std::string_view) override { return true; }
-  bool end_object() override { return --depth_, true; }
-  bool start_array() override { return open(foundation::JsonType::Array); }
-  bool end_array() override { return --depth_, true; }
-
- private:
-  bool open(foundation::JsonType container) {
-    if (depth_++ == 0) type = container;
-    return true;
-  }
-  std::size_t depth_ = 0;
-};
+/// One member of a login answer. Strings are kept in wiping storage: the answers
+/// carry the access token and the approval token.
+using LoginMember = JsonMember<SecretString>;
 
 /// A login answer (start, finish, approval, second factor, envelope): the members the
 /// client reads from any of them. An answer that is not an object has none of them.

@@ -74,7 +74,7 @@ class ReadShareAnswer : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(ReadShareAnswer, RequiredStringsAndOptionalExpiry) {
   const AnswerCase& c = GetParam();
-  auto read = read_share_answer(nlohmann::json::parse(c.answer));
+  auto read = read_share_answer(c.answer);
   if (c.error) {
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.error().category(), ErrorCategory::Api);

@@ -54,10 +54,16 @@ asio::awaitable<Result<int>> handle_share_create(const ShareCreateCommand& comma
                          payload.record_id ? std::optional<std::string_view>(*payload.record_id) : std::nullopt);
   payload = {};
 
-  auto answer_json = co_await client->send_authenticated("POST", kSharePath, session.access_token.view(),
-                                                         loaded.device_key, &body);
-  if (!answer_json) co_return std::move(answer_json).error();
-  auto answer = read_share_answer(*answer_json);
+  AuthenticatedRequest request;
+  request.method = "POST";
+  request.path = std::string(kSharePath);
+  request.access_token = session.access_token.view();
+  request.body = &body;
+  auto sending = client->send_with_proof(std::move(request), loaded.device_key);
+  auto sent = co_await std::move(sending);
+  auto response = require_success(std::move(sent), kSharePath);
+  if (!response) co_return std::move(response).error();
+  auto answer = read_share_answer(response->body);
   if (!answer) co_return std::move(answer).error();
 
   SecretString output;
