@@ -6,6 +6,7 @@
 #include "core/json_document.h"
 #include "core/text.h"
 #include "crypto/secret_buffer.h"
+#include "crypto/secret_json_text.h"
 
 namespace quelvar {
 using nlohmann::json;
@@ -81,7 +82,12 @@ Result<HttpResponse> require_success(Result<HttpResponse> response, std::string_
   return response;
 }
 
-std::string compact_json_text(const json& body) { return body.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string compact_json_text(const json& body) {
+  // Bodies may carry login material: written into wiping storage, then copied once
+  // into a string of exactly its size, which the transport wipes after sending.
+  const SecretString text = dump_json_secret(body);
+  return std::string(text.view());
+}
 
 Result<json> read_json_response(const HttpResponse& response) {
   if (response.body_error) return CliError::network(*response.body_error);
