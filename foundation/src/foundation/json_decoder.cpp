@@ -100,7 +100,6 @@ bool JsonDecoder::begin_root(Begin begin, const JsonScalar* value) {
   if (shape.other_roots == OtherRoots::Accepted) {
     JsonValueSink* sink = shape.other_root ? shape.other_root(root_record_) : nullptr;
     if (begin != Begin::Scalar) return pass(begin, sink);
-    root_done_ = true;
     return sink ? sink->scalar(*value) : true;
   }
   return wrong_type(nullptr, begin, value, shape.expected);
@@ -191,10 +190,9 @@ bool JsonDecoder::key(std::string_view name) {
   return true;
 }
 
-bool JsonDecoder::close_frame(bool object) {
+bool JsonDecoder::close_frame() {
   Frame& frame = frames_[--tables_];
   if (tables_ > 0) return missing(frame);
-  root_done_ = true;
   root_frame_ = frame;
   if (frame.positional && frame.elements == 0) {
     JsonDecodeError error;
@@ -202,20 +200,19 @@ bool JsonDecoder::close_frame(bool object) {
     error.most_elements = frame.shape->fields.size();
     return fail(std::move(error));
   }
-  (void)object;
   return judged_shape().judging == Judging::MissingAtEnd || missing(frame);
 }
 
 bool JsonDecoder::end_object() {
   if (pending_) return true;
   if (passing_ > 0) return pass_end(true);
-  return close_frame(true);
+  return close_frame();
 }
 
 bool JsonDecoder::end_array() {
   if (pending_) return true;
   if (passing_ > 0) return pass_end(false);
-  return close_frame(false);
+  return close_frame();
 }
 
 bool JsonDecoder::finish() {

@@ -146,7 +146,7 @@ class JsonDecoder {
   bool take(Frame& frame, const JsonField& field, Begin begin, const JsonScalar* value);
   bool pass(Begin begin, JsonValueSink* sink);
   bool pass_end(bool object);
-  bool close_frame(bool object);
+  bool close_frame();
   bool missing(const Frame& frame);
   bool wrong_type(const JsonField* field, Begin begin, const JsonScalar* value, std::string_view expected);
   bool fail(JsonDecodeError error);
@@ -161,7 +161,6 @@ class JsonDecoder {
   std::size_t passing_ = 0;
   JsonValueSink* passing_to_ = nullptr;
   std::optional<JsonType> root_type_;
-  bool root_done_ = false;
   Frame root_frame_;
   std::optional<JsonDecodeError> pending_;
   std::string error_;

@@ -34,7 +34,13 @@
 #endif
 
 #ifdef QUELVAR_WATCHES_FREES
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's allocator interface (its header does not come with every
+// compiler's packages).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                              void (*free_hook)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* block);
+}
 #endif
 
 namespace quelvar {
@@ -51,10 +57,12 @@ std::vector<std::string_view> g_needles;
 std::atomic<int> g_found{0};
 
 #ifdef QUELVAR_WATCHES_FREES
+void allocated(const volatile void*, std::size_t) {}  // the runtime takes the two hooks together
+
 void look_at_freed_block(const volatile void* block) {
   if (!g_watching.load(std::memory_order_acquire) || block == nullptr) return;
   const auto* bytes = const_cast<const char*>(static_cast<const volatile char*>(block));
-  const std::size_t size = __sanitizer_get_allocated_size(const_cast<const void*>(static_cast<const volatile void*>(block)));
+  const std::size_t size = __sanitizer_get_allocated_size(block);
   for (const std::string_view needle : g_needles)
     if (::memmem(bytes, size, needle.data(), needle.size()) != nullptr) g_found.fetch_add(1);
 }
@@ -65,7 +73,7 @@ void look_at_freed_block(const volatile void* block) {
 template <class Steps>
 int freed_blocks_holding(std::vector<std::string_view> needles, Steps steps) {
 #ifdef QUELVAR_WATCHES_FREES
-  static const bool installed = __sanitizer_install_malloc_and_free_hooks(nullptr, &look_at_freed_block) != 0;
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(&allocated, &look_at_freed_block) != 0;
   EXPECT_TRUE(installed);
 #endif
   g_needles = std::move(needles);
@@ -116,8 +124,8 @@ TEST_F(FreedSecrets, LoginAnswers) {
                              "\",\"profile\":{\"plan\":\"free\"}}";
   EXPECT_EQ(freed_blocks_holding({kAccessToken, kApprovalToken}, [&] {
               // The answer body as the exchange holds it: wiped once read.
-              for (const std::string& text : {approval, finish}) {
-                const SecretString body(text);
+              for (const std::string* text : {&approval, &finish}) {
+                const SecretString body(*text);
                 auto answer = read_login_answer_body(body.view());
                 ASSERT_TRUE(answer.ok());
                 auto gate = device_approval_gate(*answer);
