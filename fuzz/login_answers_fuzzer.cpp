@@ -26,11 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   HttpResponse response;
   response.status = 200;
   response.body.assign(fuzz::as_text(data, size));
-  auto answer = read_json_response(response);
+  auto answer = read_login_answer(response);
   if (!answer) {
     check_category(answer.error(), ErrorCategory::Network, "an unreadable answer that is not a Network error");
+    // The general reader judges the same bytes: only a repeated member it leaves alone.
+    if (read_json_response(response).ok())
+      fuzz::check(answer.error().message().starts_with("error decoding response body: duplicate field `"),
+                  "a login answer refused that the general reader reads, not for a repeated member");
     return 0;
   }
+  fuzz::check(read_json_response(response).ok(), "a login answer read that the general reader refuses");
 
   if (auto gate = device_approval_gate(*answer); !gate) {
     check_category(gate.error(), ErrorCategory::Api, "an approval gate error that is not Api");

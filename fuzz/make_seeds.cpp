@@ -77,8 +77,8 @@ void session_file_seeds() {
   write_seed(t, "sealed_file", with_byte(1, bytes));
 
   ordered_json record = {{"api_url", session.api_url},         {"account_id", session.account_id},
-                         {"email", session.email},             {"access_token", session.access_token.str()},
-                         {"vault_key_hex", session.vault_key_hex.str()}, {"device_key_file", session.device_key_file}};
+                         {"email", session.email},             {"access_token", std::string(session.access_token.view())},
+                         {"vault_key_hex", std::string(session.vault_key_hex.view())}, {"device_key_file", session.device_key_file}};
   write_seed(t, "record", with_byte(0, record.dump()));
   ordered_json reordered = record;
   reordered["extra"] = {{"nested", {1, 2.5, nullptr, true}}};

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "foundation/json_decoder.h"
 #include "json_reader.h"
 #include "unicode_text.h"
 
@@ -24,121 +25,69 @@ std::string_view strip_trailing_slashes(std::string_view text) {
   return text;
 }
 
-// Builds a NativeHostRequest from the reader's events, so that duplicate members can
-// be told apart from the last-one-wins behaviour of a document tree. Only the
-// outermost value is examined; everything nested deeper belongs to ignored members.
-class RequestReader final : public JsonEvents {
+using quelvar::foundation::JsonDecoder;
+using quelvar::foundation::JsonField;
+using quelvar::foundation::JsonScalar;
+using quelvar::foundation::JsonType;
+using quelvar::foundation::Need;
+
+// The request's shape: three members, by name or by position. Other members are
+// ignored; a known member given twice or with the wrong type, and a missing action,
+// stop the reading at once.
+constexpr JsonField kRequestFields[] = {
+    quelvar::foundation::text_field<&NativeHostRequest::action>("action"),
+    quelvar::foundation::text_field<&NativeHostRequest::request_id>("request_id", Need::Optional),
+    quelvar::foundation::text_or_null_field<&NativeHostRequest::origin>("origin"),
+};
+constexpr quelvar::foundation::JsonShape kRequestShape{"a request object or array", kRequestFields,
+                                                       quelvar::foundation::JsonWording::Members,
+                                                       quelvar::foundation::OtherRoots::Positional};
+
+// Hands the host reader's events to the decoder.
+class DecoderFeed final : public JsonEvents {
  public:
-  enum class Field { Action, RequestId, Origin, Ignored };
+  explicit DecoderFeed(JsonDecoder& decoder) : decoder_(decoder) {}
 
-  bool null() override { return on_value("null", nullptr, true); }
-  bool boolean(bool) override { return on_value("a boolean", nullptr, false); }
-  bool number() override { return on_value("a number", nullptr, false); }
-  bool string(std::string& text) override { return on_value("a string", &text, false); }
-
-  bool start_object() override {
-    if (depth_ == 0) {
-      root_is_array_ = false;
-    } else if (!on_value("an object", nullptr, false)) {
-      return false;
-    }
-    ++depth_;
-    return true;
+  bool null() override { return decoder_.scalar(JsonScalar{}); }
+  bool boolean(bool value) override {
+    JsonScalar scalar;
+    scalar.type = JsonType::Boolean;
+    scalar.boolean = value;
+    return decoder_.scalar(scalar);
   }
-  bool key(std::string& name) override {
-    if (depth_ != 1) return true;
-    field_ = name == "action"       ? Field::Action
-             : name == "request_id" ? Field::RequestId
-             : name == "origin"     ? Field::Origin
-                                    : Field::Ignored;
-    if (field_ == Field::Ignored) return true;
-    bool& seen = seen_[static_cast<std::size_t>(field_)];
-    if (seen) return fail("duplicate member `" + name + "`");
-    seen = true;
-    return true;
+  bool number() override {
+    JsonScalar scalar;
+    scalar.type = JsonType::Number;
+    return decoder_.scalar(scalar);
   }
-  bool end_object() override { return --depth_ == 0 ? finish() : true; }
-
-  bool start_array() override {
-    if (depth_ == 0) {
-      root_is_array_ = true;
-    } else if (!on_value("an array", nullptr, false)) {
-      return false;
-    }
-    ++depth_;
-    return true;
+  bool string(std::string& text) override {
+    JsonScalar scalar;
+    scalar.type = JsonType::String;
+    scalar.text = text;
+    return decoder_.scalar(scalar);
   }
-  bool end_array() override { return --depth_ == 0 ? finish() : true; }
+  bool start_object() override { return decoder_.start_object(); }
+  bool key(std::string& name) override { return decoder_.key(name); }
+  bool end_object() override { return decoder_.end_object(); }
+  bool start_array() override { return decoder_.start_array(); }
+  bool end_array() override { return decoder_.end_array(); }
+  std::string stop_reason() const override { return decoder_.error(); }
 
-  std::string stop_reason() const override { return error_; }
-
-  NativeHostRequest& request() { return request_; }
  private:
-  bool fail(std::string text) {
-    error_ = std::move(text);
-    return false;
-  }
-
-  // Called for every value, scalar or container; `text` is set for strings.
-  bool on_value(std::string_view found, std::string* text, bool is_null) {
-    if (depth_ == 0) return fail("invalid type: " + std::string(found) + ", expected a request object or array");
-    if (depth_ > 1) return true;
-    if (root_is_array_) {
-      if (elements_ == 3) return fail("invalid length: more than 3 elements, expected 1 to 3");
-      field_ = static_cast<Field>(elements_++);
-      seen_[static_cast<std::size_t>(field_)] = true;
-    }
-    switch (field_) {
-      case Field::Ignored:
-        return true;
-      case Field::Action:
-        if (!text) return wrong_type("action", found, "a string");
-        request_.action = std::move(*text);
-        return true;
-      case Field::RequestId:
-        if (!text) return wrong_type("request_id", found, "a string");
-        request_.request_id = std::move(*text);
-        return true;
-      case Field::Origin:
-        if (is_null) {
-          request_.origin.reset();
-          return true;
-        }
-        if (!text) return wrong_type("origin", found, "a string or null");
-        request_.origin = std::move(*text);
-        return true;
-    }
-    return true;
-  }
-
-  bool wrong_type(std::string_view member, std::string_view found, std::string_view expected) {
-    return fail("invalid type for `" + std::string(member) + "`: " + std::string(found) +
-                ", expected " + std::string(expected));
-  }
-
-  bool finish() {
-    if (root_is_array_ && elements_ == 0) return fail("invalid length: empty array, expected 1 to 3 elements");
-    if (!seen_[static_cast<std::size_t>(Field::Action)]) return fail("missing member `action`");
-    return true;
-  }
-
-  NativeHostRequest request_;
-  std::string error_;
-  int depth_ = 0;
-  bool root_is_array_ = false;
-  std::size_t elements_ = 0;
-  Field field_ = Field::Ignored;
-  std::array<bool, 3> seen_{};
+  JsonDecoder& decoder_;
 };
 
 }  // namespace
 
 Result<NativeHostRequest> decode_request(std::span<const std::uint8_t> payload) {
-  RequestReader reader;
+  NativeHostRequest request;
+  JsonDecoder decoder(kRequestShape, &request);
+  DecoderFeed feed(decoder);
   // Every byte of the payload is read: anything but white space after the value,
   // a NUL included, is an error.
-  if (auto read = read_json(payload, reader); !read) return std::move(read).error();
-  return std::move(reader.request());
+  if (auto read = read_json(payload, feed); !read) return std::move(read).error();
+  if (!decoder.finish()) return HostError::serialization(decoder.error());
+  return request;
 }
 
 std::optional<std::string> launch_origin_from_args(std::span<const std::string_view> args) {

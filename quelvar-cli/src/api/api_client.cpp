@@ -6,17 +6,14 @@
 #include "core/json_document.h"
 #include "core/text.h"
 #include "crypto/secret_buffer.h"
+#include "crypto/secret_json_text.h"
 
 namespace quelvar {
-namespace {
-
 using nlohmann::json;
 
 CliError undecodable_body(const JsonReadError& error) {
   return CliError::network("error decoding response body: " + error.reason);
 }
-
-}  // namespace
 
 Result<ApiClient> ApiClient::create(asio::any_io_executor executor, std::string_view api_url) {
   auto base_url = normalise_api_url(api_url);
@@ -52,7 +49,14 @@ asio::awaitable<Result<HttpResponse>> ApiClient::send_with_proof(AuthenticatedRe
   auto proof = make_dpop_proof(device_key, http.method, http.url, request.access_token);
   if (!proof) co_return std::move(proof).error();
   http.headers.reserve(2 + request.headers.size());
-  if (request.access_token) http.headers.emplace_back("Authorization", "DPoP " + std::string(*request.access_token));
+  if (request.access_token) {
+    // Sized once, so no outgrown copy of the token is freed along the way; the
+    // transport wipes the header values once curl has its own copy.
+    std::string authorization;
+    authorization.reserve(5 + request.access_token->size());
+    authorization.append("DPoP ").append(*request.access_token);
+    http.headers.emplace_back("Authorization", std::move(authorization));
+  }
   http.headers.emplace_back("dpop", std::move(*proof));
   for (auto& header : request.headers) http.headers.push_back(std::move(header));
   if (request.body) http.body = compact_json_text(*request.body);
@@ -78,17 +82,22 @@ Result<HttpResponse> require_success(Result<HttpResponse> response, std::string_
   return response;
 }
 
-std::string compact_json_text(const json& body) { return body.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string compact_json_text(const json& body) {
+  // Bodies may carry login material: written into wiping storage, then copied once
+  // into a string of exactly its size, which the transport wipes after sending.
+  const SecretString text = dump_json_secret(body);
+  return std::string(text.view());
+}
 
 Result<json> read_json_response(const HttpResponse& response) {
   if (response.body_error) return CliError::network(*response.body_error);
   return read_json_body(response.body);
 }
 
-Result<json> read_json_body(std::string_view body, std::span<const std::string_view> unique_members) {
+Result<json> read_json_body(std::string_view body) {
   json value;
   JsonReadError error;
-  if (!read_json_document(body, value, unique_members, &error)) return undecodable_body(error);
+  if (!read_json_document(body, value, &error)) return undecodable_body(error);
   return value;
 }
 

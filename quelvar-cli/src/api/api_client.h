@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/http_message.h"
+#include "core/json_document.h"
 #include "core/result.h"
 #include "state/device_key.h"
 
@@ -101,8 +102,11 @@ std::string compact_json_text(const nlohmann::json& body);
 Result<nlohmann::json> read_json_response(const HttpResponse& response);
 /// The body's bytes as one JSON document (core/json_document.h: every byte, no
 /// byte-order mark, bounded nesting), or the Network error "error decoding response
-/// body: …". A top-level member named in unique_members may appear only once.
-Result<nlohmann::json> read_json_body(std::string_view body, std::span<const std::string_view> unique_members = {});
+/// body: …".
+Result<nlohmann::json> read_json_body(std::string_view body);
+/// The Network error for a 2xx body that is not a readable document: "error decoding
+/// response body: " and the reader's reason.
+CliError undecodable_body(const JsonReadError& error);
 /// "{label} (HTTP {status}): {detail or body}" as an Api error.
 CliError api_error_from_response(std::string_view label, const HttpResponse& response);
 

@@ -9,14 +9,22 @@
 //
 // The variadic setters forward their one argument by the type libcurl itself reads
 // for that option, which the option number encodes (CURLOPTTYPE_* ranges).
+//
+// curl's own memory (its copy of every header line, among them "Authorization: DPoP
+// <token>", and the request it writes) comes from the allocation functions handed to
+// curl_global_init_mem below, which wipe every block before it is freed or moved.
+// The TLS library and the HTTP/2 library allocate on their own and are not covered.
 
 // The definitions below must not be rewritten by curl's type-checking macros.
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <malloc.h>
+#include <string.h>
 
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <type_traits>
 
@@ -24,7 +32,7 @@ namespace {
 
 // Every curl function the client calls, once.
 #define QUELVAR_CURL_FUNCTIONS(X) \
-  X(curl_global_init) \
+  X(curl_global_init_mem) \
   X(curl_easy_init) \
   X(curl_easy_setopt) \
   X(curl_easy_getinfo) \
@@ -77,6 +85,32 @@ const CurlLibrary& loaded() {
   return library;
 }
 
+// Zeroes a heap block's whole usable size (what malloc gave, not just what was asked).
+void wipe_block(void* block) {
+  if (block) explicit_bzero(block, malloc_usable_size(block));
+}
+
+void* wiping_malloc(size_t size) { return std::malloc(size); }
+void* wiping_calloc(size_t count, size_t size) { return std::calloc(count, size); }
+char* wiping_strdup(const char* text) { return ::strdup(text); }
+
+void wiping_free(void* block) {
+  wipe_block(block);
+  std::free(block);
+}
+
+// Always moves to a new block, so the old one can be wiped: growing in place would
+// be no loss, but shrinking in place would hand the cut-off bytes back unwiped.
+void* wiping_realloc(void* block, size_t size) {
+  if (!block) return std::malloc(size);
+  void* moved = std::malloc(size > 0 ? size : 1);
+  if (!moved) return nullptr;  // the old block stays valid, as realloc leaves it
+  const size_t kept = malloc_usable_size(block);
+  std::memcpy(moved, block, kept < size ? kept : size);
+  wiping_free(block);
+  return moved;
+}
+
 template <class Setter, class Handle, class Option>
 auto forward_one_argument(Setter setter, Handle handle, Option option, va_list args) {
   const long type_base = static_cast<long>(option) / 10000 * 10000;
@@ -98,7 +132,8 @@ extern "C" {
 
 CURLcode curl_global_init(long flags) {
   const CurlLibrary& library = curl_library();
-  return library.complete ? library.curl_global_init(flags) : CURLE_FAILED_INIT;
+  if (!library.complete) return CURLE_FAILED_INIT;
+  return library.curl_global_init_mem(flags, &wiping_malloc, &wiping_free, &wiping_realloc, &wiping_strdup, &wiping_calloc);
 }
 
 CURL* curl_easy_init(void) { return loaded().curl_easy_init(); }

@@ -27,7 +27,7 @@ std::uint32_t hundredths_per_byte(unsigned pool) {
 // as the search is done.
 bool contains_common_password(std::string_view password) {
   SecretString lowered(password);
-  for (char& c : lowered.chars())
+  for (char& c : lowered)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   const std::string_view haystack = lowered.view();
   for (std::string_view entry : COMMON_PASSWORDS)

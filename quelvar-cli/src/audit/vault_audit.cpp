@@ -21,7 +21,7 @@ Result<SecretString> breach_hex(std::string_view password) {
   if (digest.empty())
     return CliError::crypto(CryptoError::with_detail(CryptoError::Kind::InvalidInput, "SHA-1 indisponível").display());
   SecretString hex = hex_encode_secret(digest.span());
-  for (char& c : hex.chars()) c = ascii_upper(c);
+  for (char& c : hex) c = ascii_upper(c);
   return hex;
 }
 

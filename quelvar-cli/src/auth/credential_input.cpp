@@ -1,5 +1,7 @@
 #include "auth/credential_input.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,7 +33,8 @@ Result<SecretString> password_from_stdin(const CredentialConsole& console) {
   if (!is_valid_utf8(input->view())) return CliError::io_invalid_utf8();
   std::string_view text = input->view();
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-  input->truncate(text.size());
+  std::fill(input->begin() + static_cast<std::ptrdiff_t>(text.size()), input->end(), '\0');
+  input->resize(text.size());
   if (input->empty()) return CliError::config("Senha vazia recebida via stdin");
   return std::move(*input);
 }

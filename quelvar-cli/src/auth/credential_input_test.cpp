@@ -52,7 +52,7 @@ struct Expected {
 void expect(const Result<SecretString>& result, const Expected& expected, const std::string& what) {
   if (expected.value) {
     ASSERT_TRUE(result.ok()) << what << ": " << result.error().message();
-    EXPECT_EQ(result->str(), *expected.value) << what;
+    EXPECT_EQ(result->view(), *expected.value) << what;
   } else {
     ASSERT_FALSE(result.ok()) << what;
     EXPECT_EQ(result.error().category(), expected.category) << what;

@@ -5,12 +5,18 @@
 namespace quelvar {
 namespace {
 
-using nlohmann::json;
+// A login answer read from text, as the exchange reads every answer.
+LoginAnswer answer_of(const std::string& text) {
+  auto answer = read_login_answer_body(text);
+  EXPECT_TRUE(answer.ok()) << text;
+  return std::move(*answer);
+}
 
-json approval_with(const char* member_text) {
-  json answer = json::parse(R"({"device_approval_required":true,"approval_id":"a1","approval_token":"t1"})");
-  if (*member_text) answer.update(json::parse(member_text));
-  return answer;
+// The approval answer with one more member (text of the form "\"name\":value").
+LoginAnswer approval_with(const char* member_text) {
+  std::string text = R"({"device_approval_required":true,"approval_id":"a1","approval_token":"t1")";
+  if (*member_text) text += std::string(",") + member_text;
+  return answer_of(text + "}");
 }
 
 TEST(LoginAnswers, ApprovalWaitTakesOnlyWholeNumbersBelowTheLimit) {
@@ -18,11 +24,11 @@ TEST(LoginAnswers, ApprovalWaitTakesOnlyWholeNumbersBelowTheLimit) {
     const char* member;
     long seconds;
   };
-  const Case cases[] = {{R"({"expires_in":0})", 0},     {R"({"expires_in":299})", 299},
-                        {R"({"expires_in":300})", 300}, {R"({"expires_in":1000})", 300},
-                        {R"({"expires_in":-5})", 300},  {R"({"expires_in":2.5})", 300},
-                        {R"({"expires_in":"30"})", 300}, {"", 300},
-                        {R"({"expires_in":18446744073709551615})", 300}};
+  const Case cases[] = {{R"("expires_in":0)", 0},     {R"("expires_in":299)", 299},
+                        {R"("expires_in":300)", 300}, {R"("expires_in":1000)", 300},
+                        {R"("expires_in":-5)", 300},  {R"("expires_in":2.5)", 300},
+                        {R"("expires_in":"30")", 300}, {"", 300},
+                        {R"("expires_in":18446744073709551615)", 300}};
   for (const auto& c : cases) {
     auto gate = device_approval_gate(approval_with(c.member));
     ASSERT_TRUE(gate.ok() && gate->has_value()) << c.member;
@@ -41,18 +47,18 @@ TEST(LoginAnswers, ApprovalNoticeShowsAHostileCodeAsOneHarmlessLine) {
 }
 
 TEST(LoginAnswers, ApprovalGateFields) {
-  auto gate = device_approval_gate(approval_with(R"({"verification_code":"482913"})"));
+  auto gate = device_approval_gate(approval_with(R"("verification_code":"482913")"));
   EXPECT_EQ((*gate)->approval_id, "a1");
   EXPECT_EQ((*gate)->approval_token.view(), "t1");
   EXPECT_EQ((*gate)->verification_code, "482913");
-  EXPECT_EQ((*device_approval_gate(approval_with(R"({"verification_code":482913})")))->verification_code, "------");
+  EXPECT_EQ((*device_approval_gate(approval_with(R"("verification_code":482913)")))->verification_code, "------");
   EXPECT_EQ(device_approval_notice("482913"),
             "[QUELVAR] Aprovação pré-login de novo dispositivo necessária! Código SAS: 482913 — aprove em "
             "Dispositivos & Sessões no Web Vault.\n");
 
   for (const char* off : {R"({})", R"({"device_approval_required":false})", R"({"device_approval_required":"true"})",
                           R"([{"device_approval_required":true}])", R"(null)"}) {
-    auto none = device_approval_gate(json::parse(off));
+    auto none = device_approval_gate(answer_of(off));
     ASSERT_TRUE(none.ok()) << off;
     EXPECT_FALSE(none->has_value()) << off;
   }
@@ -60,41 +66,41 @@ TEST(LoginAnswers, ApprovalGateFields) {
 
 TEST(LoginAnswers, MissingMembersAreApiErrors) {
   struct Case {
-    json answer;
+    std::string answer;
     std::string message;
   };
   const Case cases[] = {
-      {json::parse(R"({"device_approval_required":true,"approval_token":"t"})"),
+      {(R"({"device_approval_required":true,"approval_token":"t"})"),
        "Resposta login/finish com device_approval_required sem approval_id"},
-      {json::parse(R"({"device_approval_required":true,"approval_id":"a","approval_token":7})"),
+      {(R"({"device_approval_required":true,"approval_id":"a","approval_token":7})"),
        "Resposta login/finish com device_approval_required sem approval_token"},
-      {json::parse(R"({"mfa_required":true,"mfa_challenge_id":null})"),
+      {(R"({"mfa_required":true,"mfa_challenge_id":null})"),
        "Resposta login/finish com mfa_required=true sem mfa_challenge_id"},
-      {json::parse(R"([1,2])"), "Resposta login/finish sem account_id"},
-      {json::parse(R"({"account_id":"acc"})"), "Resposta login/finish sem access_token"},
+      {(R"([1,2])"), "Resposta login/finish sem account_id"},
+      {(R"({"account_id":"acc"})"), "Resposta login/finish sem access_token"},
   };
   for (const auto& c : cases) {
     Result<void> outcome;
-    if (auto gate = device_approval_gate(c.answer); !gate) outcome = std::move(gate).error();
-    else if (auto challenge = second_factor_challenge(c.answer); !challenge) outcome = std::move(challenge).error();
-    else if (auto tokens = login_tokens(c.answer); !tokens) outcome = std::move(tokens).error();
+    if (auto gate = device_approval_gate(answer_of(c.answer)); !gate) outcome = std::move(gate).error();
+    else if (auto challenge = second_factor_challenge(answer_of(c.answer)); !challenge) outcome = std::move(challenge).error();
+    else if (auto tokens = login_tokens(answer_of(c.answer)); !tokens) outcome = std::move(tokens).error();
     ASSERT_FALSE(outcome.ok()) << c.answer;
     EXPECT_EQ(outcome.error().category(), ErrorCategory::Api);
     EXPECT_EQ(outcome.error().message(), c.message);
   }
-  auto tokens = login_tokens(json::parse(R"({"account_id":"acc","access_token":"tok","mfa_required":true})"));
+  auto tokens = login_tokens(answer_of(R"({"account_id":"acc","access_token":"tok","mfa_required":true})"));
   ASSERT_TRUE(tokens.ok());
   EXPECT_EQ(tokens->account_id, "acc");
   EXPECT_EQ(tokens->access_token.view(), "tok");
 }
 
 TEST(LoginAnswers, StartAndRecoveryAnswersDecodeOrAreNetworkErrors) {
-  auto start = decode_login_start_answer(json::parse(R"({"login_session_id":"s","credential_response":"ab","x":1})"));
+  auto start = decode_login_start_answer(answer_of(R"({"login_session_id":"s","credential_response":"ab","x":1})"));
   ASSERT_TRUE(start.ok());
   EXPECT_EQ(start->login_session_id, "s");
   EXPECT_EQ(start->credential_response, "ab");
 
-  auto absent = decode_recovery_envelope_answer(json::parse(R"({"account_id":"a","user_encrypted_vault_key":null})"));
+  auto absent = decode_recovery_envelope_answer(answer_of(R"({"account_id":"a","user_encrypted_vault_key":null})"));
   ASSERT_TRUE(absent.ok());
   EXPECT_FALSE(absent->user_encrypted_vault_key);
 
@@ -113,7 +119,7 @@ TEST(LoginAnswers, StartAndRecoveryAnswersDecodeOrAreNetworkErrors) {
        "error decoding response body: invalid type: boolean `false`, expected a string"},
   };
   for (const auto& c : cases) {
-    const json body = json::parse(c.body);
+    const LoginAnswer body = answer_of(c.body);
     const CliError error = c.recovery ? decode_recovery_envelope_answer(body).error()
                                       : decode_login_start_answer(body).error();
     EXPECT_EQ(error.category(), ErrorCategory::Network) << c.body;

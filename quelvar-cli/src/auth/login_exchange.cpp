@@ -74,9 +74,9 @@ class LoginRequests {
   const DeviceKey& device_key_;
 };
 
-// A 2xx answer as JSON, any other status as the Api error for label. The body is
-// wiped once parsed: login answers carry the access token.
-Result<json> json_answer(Result<HttpResponse> response, std::string_view label) {
+// A 2xx answer decoded, any other status as the Api error for label. The body is
+// wiped once read: login answers carry the access token.
+Result<LoginAnswer> login_answer(Result<HttpResponse> response, std::string_view label) {
   auto answer = require_success(std::move(response), label);
   if (!answer) return std::move(answer).error();
   auto value = read_login_answer(*answer);
@@ -93,11 +93,11 @@ asio::awaitable<void> sleep_for(std::chrono::steady_clock::duration interval) {
 }
 
 // Polls until the approval answer arrives, the service refuses, or time runs out.
-asio::awaitable<Result<json>> await_device_approval(LoginRequests& requests, const DeviceApprovalGate& gate,
+asio::awaitable<Result<LoginAnswer>> await_device_approval(LoginRequests& requests, const DeviceApprovalGate& gate,
                                                     const CredentialConsole& console) {
   console.write_stderr(device_approval_notice(gate.verification_code));
   const auto deadline = std::chrono::steady_clock::now() + gate.expires_in;
-  const json body = {{"approval_id", gate.approval_id}, {"approval_token", gate.approval_token.str()}};
+  const json body = {{"approval_id", gate.approval_id}, {"approval_token", std::string(gate.approval_token.view())}};
   const std::string label = label_of("POST", kApprovalPath);
   for (;;) {
     auto sleeping = sleep_for(kApprovalPollInterval);
@@ -109,15 +109,8 @@ asio::awaitable<Result<json>> await_device_approval(LoginRequests& requests, con
         co_return CliError::api("Tempo limite aguardando aprovação pré-login do novo dispositivo.");
       continue;
     }
-    co_return json_answer(std::move(response), label);
+    co_return login_answer(std::move(response), label);
   }
-}
-
-// The current login answer's access token, wiped in place before the answer is dropped.
-void wipe_access_token(json& answer) {
-  if (!answer.is_object()) return;
-  if (auto token = answer.find("access_token"); token != answer.end() && token->is_string())
-    wipe_string(token->get_ref<std::string&>());
 }
 
 }  // namespace
@@ -128,13 +121,13 @@ asio::awaitable<Result<LoginOutcome>> login_exchange(ApiClient& client, const De
                                                      const CredentialConsole& console) {
   LoginRequests requests(client, device_key);
 
-  auto state = opaque_login_start(password.bytes());
+  auto state = opaque_login_start(as_bytes(password.view()));
   if (!state) co_return std::move(state).error();
   const json start_body = {{"credential_request", opaque_message_hex(state->ke1)},
                            {"username", std::string(trim_white_space(email))}};
   auto starting = requests.post_without_proof(kStartPath, start_body);
   auto start_response = co_await std::move(starting);
-  auto start_json = json_answer(std::move(start_response), label_of("POST", kStartPath));
+  auto start_json = login_answer(std::move(start_response), label_of("POST", kStartPath));
   if (!start_json) co_return std::move(start_json).error();
   auto start = decode_login_start_answer(*start_json);
   if (!start) co_return std::move(start).error();
@@ -150,7 +143,7 @@ asio::awaitable<Result<LoginOutcome>> login_exchange(ApiClient& client, const De
                             {"platform", "CLI"}};
   auto finishing = requests.post_with_proof(kFinishPath, finish_body);
   auto finish_response = co_await std::move(finishing);
-  auto answer = json_answer(std::move(finish_response), label_of("POST", kFinishPath));
+  auto answer = login_answer(std::move(finish_response), label_of("POST", kFinishPath));
   if (!answer) co_return std::move(answer).error();
 
   auto approval = device_approval_gate(*answer);
@@ -167,22 +160,20 @@ asio::awaitable<Result<LoginOutcome>> login_exchange(ApiClient& client, const De
   if (*challenge) {
     auto code = read_second_factor_code(second_factor.mfa_code, second_factor.mfa_code_env, console);
     if (!code) co_return std::move(code).error();
-    const json body = {{"mfa_challenge_id", **challenge}, {"totp_code", code->str()}};
+    const json body = {{"mfa_challenge_id", **challenge}, {"totp_code", std::string(code->view())}};
     auto verifying = requests.post_with_proof(kSecondFactorPath, body);
     auto code_response = co_await std::move(verifying);
-    auto verified = json_answer(std::move(code_response), label_of("POST", kSecondFactorPath));
+    auto verified = login_answer(std::move(code_response), label_of("POST", kSecondFactorPath));
     if (!verified) co_return std::move(verified).error();
-    wipe_access_token(*answer);
     answer = std::move(verified);
   }
 
   auto tokens = login_tokens(*answer);
-  wipe_access_token(*answer);
   if (!tokens) co_return std::move(tokens).error();
 
   auto fetching = requests.get_with_token(kEnvelopePath, tokens->access_token);
   auto envelope_response = co_await std::move(fetching);
-  auto envelope_json = json_answer(std::move(envelope_response), label_of("GET", kEnvelopePath));
+  auto envelope_json = login_answer(std::move(envelope_response), label_of("GET", kEnvelopePath));
   if (!envelope_json) co_return std::move(envelope_json).error();
   auto envelope = decode_recovery_envelope_answer(*envelope_json);
   if (!envelope) co_return std::move(envelope).error();

@@ -1,6 +1,5 @@
 #include "core/json_document.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -63,59 +62,77 @@ std::string describe_json_error(std::string_view text, const JsonReadError& erro
 
 namespace {
 
-using DomBuilder = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
-
-// Builds the value while watching the members of the top-level object: the first
-// repeat of a watched name stops reading.
-class UniqueMembersSax {
+// Builds the library's value from the decoder's events: the "any JSON value" of a
+// document that is passed on whole. A member given twice keeps the last value, as the
+// library's own reading does.
+template <class BasicJson>
+class JsonTreeBuilder final : public foundation::JsonValueSink {
  public:
-  using json = nlohmann::json;
-  UniqueMembersSax(DomBuilder& inner, std::span<const std::string_view> watched, JsonReadError* error)
-      : inner_(inner), watched_(watched), seen_(watched.size(), false), error_(error) {}
+  explicit JsonTreeBuilder(BasicJson& root) : root_(root) {}
 
-  bool null() { return inner_.null(); }
-  bool boolean(bool value) { return inner_.boolean(value); }
-  bool number_integer(json::number_integer_t value) { return inner_.number_integer(value); }
-  bool number_unsigned(json::number_unsigned_t value) { return inner_.number_unsigned(value); }
-  bool number_float(json::number_float_t value, const json::string_t& text) { return inner_.number_float(value, text); }
-  bool string(json::string_t& value) { return inner_.string(value); }
-  bool binary(json::binary_t& value) { return inner_.binary(value); }
-  bool start_object(std::size_t size) { ++depth_; return inner_.start_object(size); }
-  bool end_object() { --depth_; return inner_.end_object(); }
-  bool start_array(std::size_t size) { ++depth_; return inner_.start_array(size); }
-  bool end_array() { --depth_; return inner_.end_array(); }
-  bool key(json::string_t& name) {
-    if (depth_ == 1) {
-      const auto found = std::find(watched_.begin(), watched_.end(), name);
-      if (found != watched_.end()) {
-        const auto index = static_cast<std::size_t>(found - watched_.begin());
-        if (seen_[index]) {
-          if (error_) error_->reason = error_->description = "duplicate field `" + name + "`";
-          return false;
-        }
-        seen_[index] = true;
-      }
+  bool scalar(const foundation::JsonScalar& value) override {
+    using foundation::JsonType;
+    using foundation::NumberForm;
+    switch (value.type) {
+      case JsonType::Null: place(BasicJson(nullptr)); break;
+      case JsonType::Boolean: place(BasicJson(value.boolean)); break;
+      case JsonType::String: place(BasicJson(std::string(value.text))); break;
+      default:
+        if (value.number == NumberForm::Signed) place(BasicJson(value.signed_value));
+        else if (value.number == NumberForm::Unsigned) place(BasicJson(value.unsigned_value));
+        else place(BasicJson(value.floating_value));
     }
-    return inner_.key(name);
+    return true;
   }
-  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& ex) {
-    return inner_.parse_error(position, token, ex);
+  bool start_object() override {
+    open_.push_back(place(BasicJson::object()));
+    return true;
+  }
+  bool key(std::string_view name) override {
+    key_.assign(name);
+    return true;
+  }
+  bool end_object() override {
+    open_.pop_back();
+    return true;
+  }
+  bool start_array() override {
+    open_.push_back(place(BasicJson::array()));
+    return true;
+  }
+  bool end_array() override {
+    open_.pop_back();
+    return true;
   }
 
  private:
-  DomBuilder& inner_;
-  std::span<const std::string_view> watched_;
-  std::vector<bool> seen_;
-  JsonReadError* error_;
-  std::size_t depth_ = 0;
+  BasicJson* place(BasicJson&& value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    BasicJson& parent = *open_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return &parent.back();
+    }
+    BasicJson& member = parent[key_];
+    member = std::move(value);
+    return &member;
+  }
+
+  BasicJson& root_;
+  std::vector<BasicJson*> open_;
+  std::string key_;
 };
 
 template <class BasicJson>
 bool read_document(std::string_view text, BasicJson& out, JsonReadError* error) {
   out = BasicJson(BasicJson::value_t::discarded);
   BasicJson result;
-  nlohmann::detail::json_sax_dom_parser<BasicJson> builder(result, /*allow_exceptions=*/false);
-  if (!sax_read_json_document<BasicJson>(text, builder, error) || result.is_discarded()) return false;
+  JsonTreeBuilder<BasicJson> builder(result);
+  foundation::JsonDecoder decoder(builder);
+  if (!decode_json_document(text, decoder, error)) return false;
   out = std::move(result);
   return true;
 }
@@ -128,17 +145,6 @@ bool read_json_document(std::string_view text, nlohmann::json& out, JsonReadErro
 
 bool read_json_document(std::string_view text, nlohmann::ordered_json& out, JsonReadError* error) {
   return read_document(text, out, error);
-}
-
-bool read_json_document(std::string_view text, nlohmann::json& out,
-                        std::span<const std::string_view> unique_members, JsonReadError* error) {
-  out = nlohmann::json(nlohmann::json::value_t::discarded);
-  nlohmann::json result;
-  DomBuilder builder(result, /*allow_exceptions=*/false);
-  UniqueMembersSax watcher(builder, unique_members, error);
-  if (!sax_read_json_document<nlohmann::json>(text, watcher, error) || result.is_discarded()) return false;
-  out = std::move(result);
-  return true;
 }
 
 }  // namespace quelvar

@@ -1,7 +1,8 @@
 #pragma once
 // Reading one JSON document that came from outside: a service answer, the session
-// file's plaintext, a decrypted record. Every such reader goes through here, so they
-// all agree on what a document is:
+// file's plaintext, a decrypted record. This is the JSON library's side of the one
+// decoder (foundation/json_decoder.h): every document the decoder reads in this
+// program is read here, so they all agree on what a document is:
 //   - exactly the given bytes, to the last one: a NUL byte is not an end (no JSON text
 //     can hold a raw NUL, so a document with one is refused, never cut short);
 //   - white space around the one value, nothing else after it;
@@ -14,12 +15,15 @@
 #include "foundation/text_position.h"
 
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#include "foundation/json_decoder.h"
 
 namespace quelvar {
 
@@ -49,13 +53,6 @@ using foundation::TextPosition;
 /// library's own wording of the position, then the position of the byte it stopped at.
 std::string describe_json_error(std::string_view text, const JsonReadError& error);
 
-/// Reads like read_json_document, and also refuses a document whose top-level object
-/// names one of `unique_members` more than once (description "duplicate field `x`"):
-/// for answers whose members the client reads, a repeated one is ambiguous.
-[[nodiscard]] bool read_json_document(std::string_view text, nlohmann::json& out,
-                                      std::span<const std::string_view> unique_members,
-                                      JsonReadError* error = nullptr);
-
 namespace json_document_detail {
 
 // Checks the byte-level rules (BOM, NUL) that the JSON library does not.
@@ -64,7 +61,7 @@ void record_library_error(JsonReadError& error, std::size_t position, const char
 std::string depth_reason();
 
 // A character iterator that leaves, in a place its owner can see, how far the JSON
-// library has read: the SAX events carry no position, so a consumer that stops (a
+// library has read: its events carry no position, so a stop by the decoder (a
 // duplicate member, a wrong type) is located from here.
 class TrackedChars {
  public:
@@ -92,43 +89,89 @@ class TrackedChars {
   const char** furthest_;
 };
 
-// Forwards every event to `Inner` while counting nesting; past kMaxJsonDepth reading
-// stops. Keeps the library's explanation of a syntax error.
-template <class BasicJson, class Inner>
-class DepthBoundSax {
+// The decoder's reader adapter: the JSON library's public event interface turned into
+// the decoder's events, nesting counted (past kMaxJsonDepth reading stops) and the
+// library's explanation of a syntax error kept. A string's bytes are zeroed in the
+// library's token buffer once the decoder has taken them.
+template <class BasicJson>
+class DecoderEvents {
  public:
   using number_integer_t = typename BasicJson::number_integer_t;
   using number_unsigned_t = typename BasicJson::number_unsigned_t;
   using number_float_t = typename BasicJson::number_float_t;
   using string_t = typename BasicJson::string_t;
   using binary_t = typename BasicJson::binary_t;
+  using Scalar = foundation::JsonScalar;
+  using Type = foundation::JsonType;
+  using Form = foundation::NumberForm;
 
   // `begin` is the first byte of the text and `*furthest` one past the last byte the
   // library has read so far.
-  DepthBoundSax(Inner& inner, JsonReadError* error, const char* begin, const char* const* furthest)
-      : inner_(inner), error_(error), begin_(begin), furthest_(furthest) {}
+  DecoderEvents(foundation::JsonDecoder& decoder, JsonReadError* error, const char* begin,
+                const char* const* furthest)
+      : decoder_(decoder), error_(error), begin_(begin), furthest_(furthest) {}
 
-  bool null() { return inner_.null(); }
-  bool boolean(bool value) { return inner_.boolean(value); }
-  bool number_integer(number_integer_t value) { return inner_.number_integer(value); }
-  bool number_unsigned(number_unsigned_t value) { return inner_.number_unsigned(value); }
-  bool number_float(number_float_t value, const string_t& text) { return inner_.number_float(value, text); }
-  bool string(string_t& value) { return inner_.string(value); }
-  bool binary(binary_t& value) { return inner_.binary(value); }
-  bool key(string_t& value) { return inner_.key(value); }
-  bool start_object(std::size_t size) { return enter() && inner_.start_object(size); }
-  bool end_object() { --depth_; return inner_.end_object(); }
-  bool start_array(std::size_t size) { return enter() && inner_.start_array(size); }
-  bool end_array() { --depth_; return inner_.end_array(); }
-  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& ex) {
+  bool null() { return decoder_.scalar(Scalar{}); }
+  bool boolean(bool value) {
+    Scalar scalar;
+    scalar.type = Type::Boolean;
+    scalar.boolean = value;
+    return decoder_.scalar(scalar);
+  }
+  bool number_integer(number_integer_t value) {
+    Scalar scalar;
+    scalar.type = Type::Number;
+    scalar.number = Form::Signed;
+    scalar.signed_value = value;
+    return decoder_.scalar(scalar);
+  }
+  bool number_unsigned(number_unsigned_t value) {
+    Scalar scalar;
+    scalar.type = Type::Number;
+    scalar.number = Form::Unsigned;
+    scalar.unsigned_value = value;
+    return decoder_.scalar(scalar);
+  }
+  // A template: the library's binary formats, compiled in beside JSON, pass a plain
+  // std::string here whatever the string type.
+  template <class Text>
+  bool number_float(number_float_t value, const Text& text) {
+    Scalar scalar;
+    scalar.type = Type::Number;
+    scalar.number = Form::Floating;
+    scalar.floating_value = value;
+    scalar.text = std::string_view(text);
+    return decoder_.scalar(scalar);
+  }
+  bool string(string_t& value) {
+    Scalar scalar;
+    scalar.type = Type::String;
+    scalar.text = std::string_view(value.data(), value.size());
+    const bool more = decoder_.scalar(scalar);
+    // The library reuses this buffer for the next token; the value may be a secret.
+    if (value.capacity() > 0) std::memset(value.data(), 0, value.capacity());
+    return more;
+  }
+  bool binary(binary_t&) { return false; }  // JSON text has no binary values
+  bool key(string_t& name) { return decoder_.key(std::string_view(name.data(), name.size())); }
+  bool start_object(std::size_t) { return enter() && decoder_.start_object(); }
+  bool end_object() {
+    --depth_;
+    return decoder_.end_object();
+  }
+  bool start_array(std::size_t) { return enter() && decoder_.start_array(); }
+  bool end_array() {
+    --depth_;
+    return decoder_.end_array();
+  }
+  bool parse_error(std::size_t position, const std::string&, const typename BasicJson::exception& ex) {
     reported_ = true;
     if (error_) record_library_error(*error_, position, ex.what());
-    inner_.parse_error(position, token, ex);
     return false;
   }
 
   /// True when reading stopped for a reason recorded here (syntax or depth), false
-  /// when the consumer stopped it.
+  /// when the decoder stopped it.
   bool reported() const { return reported_; }
   /// Offset of the last byte the library has read.
   std::size_t last_read() const {
@@ -147,7 +190,7 @@ class DepthBoundSax {
     return false;
   }
 
-  Inner& inner_;
+  foundation::JsonDecoder& decoder_;
   JsonReadError* error_;
   const char* begin_;
   const char* const* furthest_;
@@ -157,24 +200,30 @@ class DepthBoundSax {
 
 }  // namespace json_document_detail
 
-/// Streams `text` as one JSON document into a SAX consumer (nlohmann's SAX interface),
-/// with the rules above. Returns false when the bytes, the syntax, the depth or the
-/// consumer refused. `error` then holds the reason and offset; when the consumer
-/// stopped on its own, the reason is whatever the consumer wrote into `error` (it may
-/// fill reason and description before returning false) and the offset is the last byte
-/// read before it stopped.
-template <class BasicJson = nlohmann::json, class Sax>
-[[nodiscard]] bool sax_read_json_document(std::string_view text, Sax& sax, JsonReadError* error = nullptr) {
+/// Reads `text` as one JSON document, with the rules above, into `decoder`, then lets
+/// the decoder judge what it has. Returns false when the bytes, the syntax, the depth
+/// or the decoder refused; `error` then holds the reason and offset. A stop by the
+/// decoder is located at the last byte read before it; a record found incomplete once
+/// the whole text was read, at the text's last byte. BasicJson chooses the library's
+/// string type, which holds every token while it is read: documents with secrets pass
+/// one whose storage is wiped.
+template <class BasicJson = nlohmann::json>
+[[nodiscard]] bool decode_json_document(std::string_view text, foundation::JsonDecoder& decoder,
+                                        JsonReadError* error = nullptr) {
   if (error) *error = JsonReadError{};
   if (!json_document_detail::check_bytes(text, error)) return false;
   const char* furthest = text.data();
-  json_document_detail::DepthBoundSax<BasicJson, Sax> bounded(sax, error, text.data(), &furthest);
+  json_document_detail::DecoderEvents<BasicJson> events(decoder, error, text.data(), &furthest);
   const json_document_detail::TrackedChars first(text.data(), &furthest);
   const json_document_detail::TrackedChars last(text.data() + text.size(), &furthest);
-  const bool read = BasicJson::sax_parse(first, last, &bounded, BasicJson::input_format_t::json,
+  const bool read = BasicJson::sax_parse(first, last, &events, BasicJson::input_format_t::json,
                                          /*strict=*/true, /*ignore_comments=*/false);
-  if (!read && error && !bounded.reported()) error->offset = bounded.last_read();
-  return read;
+  if (read && decoder.finish()) return true;
+  if (error && !events.reported()) {
+    error->reason = error->description = decoder.error();
+    error->offset = read ? (text.empty() ? 0 : text.size() - 1) : events.last_read();
+  }
+  return false;
 }
 
 }  // namespace quelvar

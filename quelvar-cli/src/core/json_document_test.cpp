@@ -94,21 +94,35 @@ TEST(JsonDocument, PositionsAreLineAndColumn) {
   EXPECT_EQ(position.column, 8u);
 }
 
-TEST(JsonDocument, WatchedMembersMayAppearOnceAndStopsAreLocated) {
-  constexpr std::string_view watched[] = {"token"};
-  nlohmann::json value;
+struct Token {
+  std::string token;
+};
+constexpr foundation::JsonField kTokenFields[] = {foundation::text_field<&Token::token>("token")};
+constexpr foundation::JsonShape kTokenShape{"struct Token", kTokenFields, foundation::JsonWording::Fields,
+                                            foundation::OtherRoots::Accepted, foundation::Judging::MissingAtEnd};
+
+TEST(JsonDocument, DecoderStopsAreLocated) {
   JsonReadError error;
   const std::string twice = "{\"token\":\"a\",\n \"token\":\"b\"}";
-  EXPECT_FALSE(read_json_document(twice, value, watched, &error));
-  EXPECT_TRUE(value.is_discarded());
+  Token read;
+  foundation::JsonDecoder decoder(kTokenShape, &read);
+  EXPECT_FALSE(decode_json_document(twice, decoder, &error));
   EXPECT_EQ(describe_json_error(twice, error), "duplicate field `token` at line 2 column 8");
 
-  for (const char* accepted : {R"({"other":1,"other":2,"token":"a"})", R"({"a":{"token":1,"token":2}})", "[]"}) {
-    EXPECT_TRUE(read_json_document(accepted, value, watched, &error)) << accepted;
+  for (const char* accepted : {R"({"other":1,"other":2,"token":"a"})", R"({"a":{"token":1,"token":2},"token":"b"})", "[]"}) {
+    foundation::JsonDecoder again(kTokenShape, &read);
+    EXPECT_TRUE(decode_json_document(accepted, again, &error)) << accepted << error.reason;
   }
   const std::string deep = "{\"a\":\n" + std::string(200, '[');
-  EXPECT_FALSE(read_json_document(deep, value, watched, &error));
+  foundation::JsonDecoder deeper(kTokenShape, &read);
+  EXPECT_FALSE(decode_json_document(deep, deeper, &error));
   EXPECT_EQ(describe_json_error(deep, error), "JSON nested deeper than 128 levels at line 2 column 128");
+
+  // Found incomplete once the whole text was read: located at its last byte.
+  const std::string none = "{\"other\":1}\n ";
+  foundation::JsonDecoder missing(kTokenShape, &read);
+  EXPECT_FALSE(decode_json_document(none, missing, &error));
+  EXPECT_EQ(describe_json_error(none, error), "missing field `token` at line 2 column 1");
 }
 
 }  // namespace

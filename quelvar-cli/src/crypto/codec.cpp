@@ -18,7 +18,8 @@ int hex_value(char c) {
   return -1;
 }
 
-void hex_encode_to(std::span<const std::uint8_t> bytes, std::string& out) {
+template <class Out>
+void hex_encode_to(std::span<const std::uint8_t> bytes, Out& out) {
   out.resize(bytes.size() * 2);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     out[2 * i] = kHexDigits[bytes[i] >> 4];
@@ -41,7 +42,8 @@ bool hex_decode_to(std::string_view text, Out& out) {
 // base64 keeps its "=" padding; base64url goes without.
 enum class Padding { Padded, Unpadded };
 
-void base64_encode_to(std::span<const std::uint8_t> bytes, const char* alphabet, Padding padding, std::string& out) {
+template <class Out>
+void base64_encode_to(std::span<const std::uint8_t> bytes, const char* alphabet, Padding padding, Out& out) {
   out.clear();
   out.reserve((bytes.size() + 2) / 3 * 4);
   std::size_t i = 0;
@@ -125,10 +127,9 @@ std::string hex_encode(std::span<const std::uint8_t> bytes) {
 }
 
 SecretString hex_encode_secret(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
+  SecretString out;
   hex_encode_to(bytes, out);
-  return SecretString(std::move(out));
+  return out;
 }
 
 std::optional<Bytes> hex_decode(std::string_view text) {
@@ -164,9 +165,9 @@ std::string base64url_encode(std::span<const std::uint8_t> bytes) {
 }
 
 SecretString base64url_encode_secret(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  base64_encode_to(bytes, kBase64Url, Padding::Unpadded, out);  // reserve() sized it exactly: no stray copies
-  return SecretString(std::move(out));
+  SecretString out;
+  base64_encode_to(bytes, kBase64Url, Padding::Unpadded, out);
+  return out;
 }
 
 std::string uuid_v4() {

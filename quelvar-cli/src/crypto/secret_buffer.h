@@ -1,6 +1,6 @@
 #pragma once
-// SecretBuffer and SecretString: move-only owners of secret bytes and text that wipe
-// their whole allocation with sodium_memzero when released, so no key, password or
+// SecretBuffer and SecretString: move-only owners of secret bytes and text whose whole
+// allocation is wiped with sodium_memzero when released, so no key, password or
 // plaintext lingers in freed heap memory.
 
 #include <sodium.h>
@@ -12,6 +12,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "crypto/wiping_allocator.h"
 
 namespace quelvar {
 
@@ -82,65 +84,29 @@ inline void wipe_string(std::string& text) {
   text.clear();
 }
 
-class SecretString {
+/// Secret text: a std::basic_string whose storage is wiped whenever it is released,
+/// through WipingAllocator. A short std::string keeps its characters inside the object,
+/// where no allocator sees them; a SecretString starts out with room beyond that
+/// in-object buffer, so its text always lives in wiped storage. Move-only.
+class SecretString : public WipingString {
  public:
-  SecretString() = default;
-  explicit SecretString(std::string text) : text_(std::move(text)) {}
-  explicit SecretString(std::string_view text) : text_(text) {}
-  SecretString(SecretString&& other) noexcept : text_(std::move(other.text_)) { wipe_string(other.text_); }
-  SecretString& operator=(SecretString&& other) noexcept {
-    if (this != &other) {
-      wipe_string(text_);
-      text_.shrink_to_fit();
-      text_ = std::move(other.text_);
-      wipe_string(other.text_);
-    }
-    return *this;
+  SecretString() { reserve(kLeastCapacity); }
+  explicit SecretString(std::string_view text) {
+    reserve(std::max(kLeastCapacity, text.size()));
+    assign(text.data(), text.size());
   }
+  /// Takes a plain string's text and wipes the plain string.
+  explicit SecretString(std::string&& text) : SecretString(std::string_view(text)) { wipe_string(text); }
+  SecretString(SecretString&&) noexcept = default;
+  SecretString& operator=(SecretString&&) noexcept = default;
   SecretString(const SecretString&) = delete;
   SecretString& operator=(const SecretString&) = delete;
-  ~SecretString() { wipe_string(text_); }
+  ~SecretString() = default;
 
-  const std::string& str() const { return text_; }
-  std::string_view view() const { return text_; }
-  /// The characters, for edits in place; the length cannot change through this.
-  std::span<char> chars() { return {text_.data(), text_.size()}; }
-  std::size_t size() const { return text_.size(); }
-  bool empty() const { return text_.empty(); }
-  std::span<const std::uint8_t> bytes() const {
-    return {reinterpret_cast<const std::uint8_t*>(text_.data()), text_.size()};
-  }
-  SecretString clone() const { return SecretString(std::string_view(text_)); }
-  std::size_t capacity() const { return text_.capacity(); }
-
-  /// Room for at least capacity characters. When the text has to move, it moves into a
-  /// new allocation and the old one is wiped before it is freed: a plain std::string
-  /// would free it as it is, leaving a copy of the secret in the heap.
-  void reserve(std::size_t capacity) {
-    if (capacity <= text_.capacity()) return;
-    std::string grown;
-    grown.reserve(capacity);
-    grown.append(text_);
-    wipe_string(text_);
-    text_ = std::move(grown);
-  }
-  /// Appends, growing (by doubling) through reserve. `more` must not point into this text.
-  void append(std::string_view more) {
-    if (text_.size() + more.size() > text_.capacity())
-      reserve(std::max(2 * text_.capacity(), text_.size() + more.size()));
-    text_.append(more);
-  }
-  void push_back(char c) { append(std::string_view(&c, 1)); }
-  /// Keeps the first size characters (when shorter already, nothing changes) and wipes
-  /// the rest.
-  void truncate(std::size_t size) {
-    if (size >= text_.size()) return;
-    sodium_memzero(text_.data() + size, text_.size() - size);
-    text_.resize(size);
-  }
+  std::string_view view() const { return {data(), size()}; }
 
  private:
-  std::string text_;
+  static constexpr std::size_t kLeastCapacity = sizeof(WipingString);
 };
 
 }  // namespace quelvar

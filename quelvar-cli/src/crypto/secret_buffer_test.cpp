@@ -8,30 +8,28 @@
 namespace quelvar {
 namespace {
 
-TEST(SecretString, GrowsByItselfKeepingTheText) {
-  SecretString text;
-  std::string expected;
-  // Enough appends to move the storage several times.
-  for (int i = 0; i < 200; ++i) {
-    const std::string piece = std::to_string(i) + ",";
-    text.append(piece);
-    expected += piece;
-  }
-  text.push_back('!');
-  expected += '!';
-  EXPECT_EQ(text.view(), expected);
+bool inside(const SecretString& text) {
+  const auto* object = reinterpret_cast<const char*>(&text);
+  return text.data() >= object && text.data() < object + sizeof text;
+}
 
-  text.reserve(text.capacity() + 1000);
-  EXPECT_GE(text.capacity(), expected.size() + 1000);
-  EXPECT_EQ(text.view(), expected);
+TEST(SecretString, KeepsEvenAShortTextOutsideTheObject) {
+  // A short std::string keeps its characters inside the object, where the allocator
+  // never sees them; a SecretString never does.
+  SecretString pin(std::string_view("1234"));
+  EXPECT_FALSE(inside(pin));
+  SecretString moved(std::move(pin));
+  EXPECT_FALSE(inside(moved));
+  EXPECT_EQ(moved.view(), "1234");
+  SecretString empty;
+  EXPECT_FALSE(inside(empty));
+  empty.append("abc");
+  EXPECT_FALSE(inside(empty));
 
-  text.truncate(5);
-  EXPECT_EQ(text.view(), "0,1,2");
-  text.truncate(50);  // longer than the text: nothing changes
-  EXPECT_EQ(text.view(), "0,1,2");
-  for (char& c : text.chars())
-    if (c == ',') c = ';';
-  EXPECT_EQ(text.view(), "0;1;2");
+  std::string plain = "plain secret text, longer than any in-object buffer";
+  const SecretString taken(std::move(plain));
+  EXPECT_EQ(taken.view(), "plain secret text, longer than any in-object buffer");
+  EXPECT_TRUE(plain.empty());
 }
 
 TEST(SecretBuffer, ResizeKeepsTheBytesAndZeroesNewOnes) {

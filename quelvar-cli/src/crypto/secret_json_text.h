@@ -1,7 +1,11 @@
 #pragma once
 // JSON text that holds secrets (a record document, a link with a key in it). The usual
-// dump grows a plain std::string and leaves each outgrown copy in freed memory; these
-// write into a wiping string instead and wipe the serializer's own staging buffer.
+// dump grows a plain std::string, leaving each outgrown copy in freed memory, and
+// stages escaped text in a buffer on its own stack; these write straight into a
+// wiping string instead.
+
+#include <map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -9,8 +13,13 @@
 
 namespace quelvar {
 
-/// Compact when indent is negative, else pretty with that many spaces per level.
-/// Invalid UTF-8 inside strings is replaced by U+FFFD, never thrown on.
+/// The JSON library's value type with wiping strings: reading a document that holds
+/// secrets through it keeps each token the library reads in wiped storage.
+using SecretJsonReading = nlohmann::basic_json<std::map, std::vector, WipingString>;
+
+/// Compact when indent is negative, else pretty with that many spaces per level; the
+/// same bytes as the JSON library's dump. Invalid UTF-8 inside strings is replaced by
+/// U+FFFD, never thrown on.
 SecretString dump_json_secret(const nlohmann::json& value, int indent = -1);
 SecretString dump_json_secret(const nlohmann::ordered_json& value, int indent = -1);
 

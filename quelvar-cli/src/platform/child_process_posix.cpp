@@ -53,7 +53,7 @@ class ChildEnvironment {
       assignment.append(value);
       assignments_.push_back(std::move(assignment));
     }
-    for (const SecretString& assignment : assignments_) pointers_.push_back(const_cast<char*>(assignment.str().c_str()));
+    for (const SecretString& assignment : assignments_) pointers_.push_back(const_cast<char*>(assignment.c_str()));
     pointers_.push_back(nullptr);
   }
 

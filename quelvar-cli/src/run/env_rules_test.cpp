@@ -28,7 +28,7 @@ std::vector<VaultRecord> list(Records&&... records) {
 
 std::map<std::string, std::string> plain(const InjectionMap& map) {
   std::map<std::string, std::string> out;
-  for (const auto& [name, value] : map) out[name] = value.str();
+  for (const auto& [name, value] : map) out[name] = std::string(value.view());
   return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "api/api_client.h"
+#include "core/json_member.h"
 #include "crypto/codec.h"
 #include "crypto/random.h"
 #include "crypto/secret_json_text.h"
@@ -16,6 +18,23 @@ constexpr std::size_t kShareKeySize = 32;
 // The cipher takes one int-sized update; anything longer is refused as too long
 // rather than as a set-up failure.
 constexpr std::size_t kLongestPayload = INT_MAX;
+
+// The three members read from the service's answer; anything else in it, and an
+// answer that is not an object, is passed over. A member given twice counts once, the
+// last time.
+struct ShareAnswerMembers {
+  JsonMember<std::string> share_id, token, expires_at;
+};
+constexpr foundation::JsonField kShareAnswerFields[] = {
+    foundation::value_field<&ShareAnswerMembers::share_id>("share_id", foundation::Need::Optional,
+                                                           foundation::Repeat::LastWins),
+    foundation::value_field<&ShareAnswerMembers::token>("token", foundation::Need::Optional,
+                                                        foundation::Repeat::LastWins),
+    foundation::value_field<&ShareAnswerMembers::expires_at>("expires_at", foundation::Need::Optional,
+                                                             foundation::Repeat::LastWins),
+};
+constexpr foundation::JsonShape kShareAnswerShape{"", kShareAnswerFields, foundation::JsonWording::Fields,
+                                                  foundation::OtherRoots::Accepted};
 
 }  // namespace
 
@@ -51,21 +70,18 @@ nlohmann::json share_request_body(const SealedShare& sealed, std::int16_t max_vi
   return body;
 }
 
-Result<ShareAnswer> read_share_answer(const nlohmann::json& answer) {
-  const auto string_member = [&](const char* name) -> const std::string* {
-    if (!answer.is_object()) return nullptr;
-    const auto it = answer.find(name);
-    if (it == answer.end() || !it->is_string()) return nullptr;
-    return &it->get_ref<const std::string&>();
-  };
+Result<ShareAnswer> read_share_answer(std::string_view body) {
+  ShareAnswerMembers members;
+  foundation::JsonDecoder decoder(kShareAnswerShape, &members);
+  JsonReadError error;
+  if (!decode_json_document(body, decoder, &error)) return undecodable_body(error);
   ShareAnswer read;
-  const std::string* share_id = string_member("share_id");
-  if (!share_id) return CliError::api("Resposta /v1/shares/one-time sem share_id");
-  read.share_id = *share_id;
-  const std::string* token = string_member("token");
-  if (!token) return CliError::api("Resposta /v1/shares/one-time sem token");
-  read.token = *token;
-  if (const std::string* expires_at = string_member("expires_at")) read.expires_at = *expires_at;
+  if (!members.share_id.is(foundation::JsonType::String))
+    return CliError::api("Resposta /v1/shares/one-time sem share_id");
+  read.share_id = members.share_id.view();
+  if (!members.token.is(foundation::JsonType::String)) return CliError::api("Resposta /v1/shares/one-time sem token");
+  read.token = members.token.view();
+  if (members.expires_at.is(foundation::JsonType::String)) read.expires_at = members.expires_at.view();
   return read;
 }
 
@@ -93,7 +109,7 @@ SecretString share_output_text(const ShareAnswer& answer, const SecretString& li
   nlohmann::ordered_json out;
   out["share_id"] = answer.share_id;
   out["token"] = answer.token;
-  out["share_url"] = link.str();
+  out["share_url"] = std::string(link.view());
   out["max_views"] = max_views;
   out["device_lock_enabled"] = device_lock;
   out["expires_at"] = answer.expires_at;

@@ -47,8 +47,9 @@ Result<SealedShare> seal_share_payload(std::span<const std::uint8_t> payload);
 nlohmann::json share_request_body(const SealedShare& sealed, std::int16_t max_views, std::int64_t ttl_minutes,
                                   bool device_lock, std::optional<std::string_view> record_id);
 
-/// share_id and token (required strings) and expires_at (optional) from the answer.
-Result<ShareAnswer> read_share_answer(const nlohmann::json& answer);
+/// share_id and token (required strings) and expires_at (optional) from the answer's
+/// body, read by the rules of every 2xx answer (api/api_client.h).
+Result<ShareAnswer> read_share_answer(std::string_view body);
 
 /// The web base with white space trimmed and every trailing "/" removed.
 std::string normalise_web_base(std::string_view web_base);

@@ -59,7 +59,7 @@ TEST(RecordSharePayload, CompactWithSortedMembers) {
   VaultRecord record;
   record.document = SecretString(std::string_view(R"({"username":"ana","url":"https://b.test","title":"Banco","password":"s3 nha"})"));
   record.document_is_json = true;
-  EXPECT_EQ(record_share_payload(record).str(),
+  EXPECT_EQ(record_share_payload(record).view(),
             R"({"password":"s3 nha","title":"Banco","url":"https://b.test","username":"ana"})");
 }
 
@@ -74,7 +74,7 @@ class ReadShareAnswer : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(ReadShareAnswer, RequiredStringsAndOptionalExpiry) {
   const AnswerCase& c = GetParam();
-  auto read = read_share_answer(nlohmann::json::parse(c.answer));
+  auto read = read_share_answer(c.answer);
   if (c.error) {
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.error().category(), ErrorCategory::Api);
@@ -107,16 +107,16 @@ TEST(ShareLink, TrimmedBaseWithoutTrailingSlashesAndTheKeyInTheFragment) {
   for (std::size_t i = 0; i < 32; ++i) key[i] = static_cast<std::uint8_t>(0xf8 + i);
   const std::string encoded = base64url_encode(key.span());
   ASSERT_EQ(encoded.size(), 43u);
-  EXPECT_EQ(share_link("  https://web.test/app// \n", "abc", key).str(),
+  EXPECT_EQ(share_link("  https://web.test/app// \n", "abc", key).view(),
             "https://web.test/app/share/abc#k=" + encoded);
-  EXPECT_EQ(share_link("http://127.0.0.1:8080/", "", key).str(), "http://127.0.0.1:8080/share/#k=" + encoded);
+  EXPECT_EQ(share_link("http://127.0.0.1:8080/", "", key).view(), "http://127.0.0.1:8080/share/#k=" + encoded);
   EXPECT_EQ(encoded.find_first_of("+/="), std::string::npos);
 }
 
 TEST(ShareOutputText, FixedMemberOrderAndRequestedValues) {
   ShareAnswer answer{"id-9", "tok", ""};
   const SecretString link(std::string_view("https://w.test/share/id-9#k=KEY"));
-  EXPECT_EQ(share_output_text(answer, link, 1, false).str(),
+  EXPECT_EQ(share_output_text(answer, link, 1, false).view(),
             "{\n"
             "  \"share_id\": \"id-9\",\n"
             "  \"token\": \"tok\",\n"

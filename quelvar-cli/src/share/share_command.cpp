@@ -4,6 +4,7 @@
 
 #include "api/api_client.h"
 #include "core/output.h"
+#include "crypto/codec.h"
 #include "share/one_time_share.h"
 #include "vault/fetch_vault_records.h"
 #include "vault/select_record.h"
@@ -46,17 +47,23 @@ asio::awaitable<Result<int>> handle_share_create(const ShareCreateCommand& comma
 
   // The key lives in sealed.key (a wiping buffer) from here on and dies with it on
   // every path out of this function.
-  auto sealed = seal_share_payload(payload.bytes.bytes());
+  auto sealed = seal_share_payload(as_bytes(payload.bytes.view()));
   if (!sealed) co_return std::move(sealed).error();
   const nlohmann::json body =
       share_request_body(*sealed, command.max_views, command.ttl_minutes, command.device_lock,
                          payload.record_id ? std::optional<std::string_view>(*payload.record_id) : std::nullopt);
   payload = {};
 
-  auto answer_json = co_await client->send_authenticated("POST", kSharePath, session.access_token.view(),
-                                                         loaded.device_key, &body);
-  if (!answer_json) co_return std::move(answer_json).error();
-  auto answer = read_share_answer(*answer_json);
+  AuthenticatedRequest request;
+  request.method = "POST";
+  request.path = std::string(kSharePath);
+  request.access_token = session.access_token.view();
+  request.body = &body;
+  auto sending = client->send_with_proof(std::move(request), loaded.device_key);
+  auto sent = co_await std::move(sending);
+  auto response = require_success(std::move(sent), kSharePath);
+  if (!response) co_return std::move(response).error();
+  auto answer = read_share_answer(response->body);
   if (!answer) co_return std::move(answer).error();
 
   SecretString output;

@@ -50,7 +50,7 @@ Result<EnsuredDeviceKey> ensure_device_key(const std::filesystem::path& path) {
   text.reserve(hex.size() + 1);
   text.append(hex.view());
   text.push_back('\n');
-  if (auto written = create_secret_file(path, text.bytes()); !written)
+  if (auto written = create_secret_file(path, as_bytes(text.view())); !written)
     return std::move(written).error();
   return EnsuredDeviceKey{std::move(seed), true};
 }

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
+#include <utility>
 
 #include "core/json_document.h"
 #include "core/output.h"
 #include "core/text.h"
+#include "foundation/json_text.h"
 #include "crypto/aead.h"
 #include "crypto/codec.h"
 #include "crypto/hash.h"
@@ -24,109 +24,38 @@ constexpr std::string_view kMagic = "QVCS1";
 constexpr std::string_view kSessionLabel = "quelvar-cli-session-v1";
 constexpr std::size_t kHeaderSize = kMagic.size() + kGcmNonceSize;  // 17
 
-constexpr const char* kMembers[] = {"api_url", "account_id", "email", "access_token", "vault_key_hex",
-                                    "device_key_file"};
-
 std::string aad_text() { return std::string(kSessionLabel); }
 
 CliError format_error() { return CliError::crypto("Formato ou cabeçalho QVCS1 inválido no arquivo de sessão"); }
 
-// Collects the six members: they may come in any order and unknown ones are ignored;
-// each of the six must appear exactly once, as a string. The values go straight into
-// wiping strings.
-class SessionRecordSax {
- public:
-  using json = nlohmann::json;
-  explicit SessionRecordSax(JsonReadError& error) : error_(error) {}
+using foundation::JsonField;
+using foundation::Need;
+using foundation::Repeat;
+using foundation::text_field;
 
-  bool null() { return value("null"); }
-  bool boolean(bool) { return value("boolean"); }
-  bool number_integer(json::number_integer_t) { return value("integer"); }
-  bool number_unsigned(json::number_unsigned_t) { return value("integer"); }
-  bool number_float(json::number_float_t, const json::string_t&) { return value("floating point"); }
-  bool string(json::string_t& text) {
-    if (depth_ == 0) return fail("invalid type: string, expected struct SessionData");
-    if (depth_ == 1) {
-      if (const int index = member_index(); index >= 0) {
-        if (values_[index]) return fail("duplicate field `" + current_key_ + "`");
-        values_[index] = SecretString(std::move(text));
-      }
-    }
-    wipe_string(text);
-    return true;
-  }
-  bool binary(json::binary_t&) { return value("bytes"); }
-  bool start_object(std::size_t) {
-    if (depth_ == 1 && member_index() >= 0) return fail("invalid type: map, expected a string");
-    ++depth_;
-    return true;
-  }
-  bool end_object() {
-    --depth_;
-    return true;
-  }
-  bool start_array(std::size_t) {
-    if (depth_ == 0) return fail("invalid type: sequence, expected struct SessionData");
-    if (depth_ == 1 && member_index() >= 0) return fail("invalid type: sequence, expected a string");
-    ++depth_;
-    return true;
-  }
-  bool end_array() {
-    --depth_;
-    return true;
-  }
-  bool key(json::string_t& name) {
-    if (depth_ == 1) current_key_ = name;
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
-  /// The index in kMembers of the first member that never came, or -1.
-  int first_missing() const {
-    for (int i = 0; i < 6; ++i)
-      if (!values_[i]) return i;
-    return -1;
-  }
-  SessionData take() {
-    auto& v = values_;
-    return SessionData{v[0]->str(), v[1]->str(), v[2]->str(), std::move(*v[3]), std::move(*v[4]), v[5]->str()};
-  }
-
- private:
-  int member_index() const {
-    for (int i = 0; i < 6; ++i)
-      if (current_key_ == kMembers[i]) return i;
-    return -1;
-  }
-  bool fail(std::string message) {
-    error_.reason = error_.description = std::move(message);
-    return false;
-  }
-  bool value(std::string_view type) {
-    if (depth_ == 0) return fail("invalid type: " + std::string(type) + ", expected struct SessionData");
-    if (depth_ == 1 && member_index() >= 0) return fail("invalid type: " + std::string(type) + ", expected a string");
-    return true;
-  }
-
-  JsonReadError& error_;
-  int depth_ = 0;
-  std::string current_key_;
-  std::array<std::optional<SecretString>, 6> values_;
+// The six members may come in any order and unknown ones are ignored; each must appear
+// exactly once, as a string. Messages name the type of a wrong value, never the value.
+constexpr JsonField kSessionFields[] = {
+    text_field<&SessionData::api_url>("api_url", Need::Required, Repeat::RefusedAtValue),
+    text_field<&SessionData::account_id>("account_id", Need::Required, Repeat::RefusedAtValue),
+    text_field<&SessionData::email>("email", Need::Required, Repeat::RefusedAtValue),
+    text_field<&SessionData::access_token>("access_token", Need::Required, Repeat::RefusedAtValue),
+    text_field<&SessionData::vault_key_hex>("vault_key_hex", Need::Required, Repeat::RefusedAtValue),
+    text_field<&SessionData::device_key_file>("device_key_file", Need::Required, Repeat::RefusedAtValue),
 };
+constexpr foundation::JsonShape kSessionShape{"struct SessionData", kSessionFields,
+                                              foundation::JsonWording::FieldsWithoutValues,
+                                              foundation::OtherRoots::Refused, foundation::Judging::MissingAtEnd};
 
 }  // namespace
 
 Result<SessionData> read_session_record(std::string_view text) {
+  SessionData session;
+  foundation::JsonDecoder decoder(kSessionShape, &session);
   JsonReadError error;
-  SessionRecordSax record(error);
-  if (!sax_read_json_document(text, record, &error)) return CliError::crypto(describe_json_error(text, error));
-  if (const int missing = record.first_missing(); missing >= 0) {
-    // Found missing once the whole text was read: located at its last byte.
-    error.description = "missing field `" + std::string(kMembers[missing]) + "`";
-    error.offset = text.empty() ? 0 : text.size() - 1;
+  if (!decode_json_document<SecretJsonReading>(text, decoder, &error))
     return CliError::crypto(describe_json_error(text, error));
-  }
-  return record.take();
+  return session;
 }
 
 Result<SecretBuffer> derive_session_key(std::string_view variable_name) {
@@ -170,20 +99,25 @@ Result<SessionData> open_session_bytes(std::span<const std::uint8_t> bytes, cons
 Result<void> save_session(const std::filesystem::path& path, const SecretBuffer& session_key,
                           const SessionData& session) {
   if (auto made = create_parent_directories(path); !made) return std::move(made).error();
-  nlohmann::ordered_json record;
-  record["api_url"] = session.api_url;
-  record["account_id"] = session.account_id;
-  record["email"] = session.email;
-  record["access_token"] = session.access_token.str();
-  record["vault_key_hex"] = session.vault_key_hex.str();
-  record["device_key_file"] = session.device_key_file;
-  const SecretString json = dump_json_secret(record);
-  for (const char* secret : {"access_token", "vault_key_hex"}) wipe_string(record[secret].get_ref<std::string&>());
+  // Written member by member straight into wiping storage, in the file's fixed order.
+  const std::pair<std::string_view, std::string_view> members[] = {
+      {"api_url", session.api_url},           {"account_id", session.account_id},
+      {"email", session.email},               {"access_token", session.access_token.view()},
+      {"vault_key_hex", session.vault_key_hex.view()}, {"device_key_file", session.device_key_file}};
+  SecretString json;
+  json.push_back('{');
+  for (const auto& [name, value] : members) {
+    if (json.size() > 1) json.push_back(',');
+    foundation::append_json_string(json, name);
+    json.push_back(':');
+    foundation::append_json_string(json, value);
+  }
+  json.push_back('}');
 
   std::array<std::uint8_t, kGcmNonceSize> nonce;
   fill_random(nonce);
   const std::string aad = aad_text();
-  auto sealed = aes256gcm_seal(session_key, nonce, as_bytes(aad), json.bytes());
+  auto sealed = aes256gcm_seal(session_key, nonce, as_bytes(aad), as_bytes(json.view()));
   if (!sealed) return CliError::crypto("Falha ao cifrar sessão CLI");
 
   std::vector<std::uint8_t> content;

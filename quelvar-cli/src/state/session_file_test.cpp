@@ -57,7 +57,7 @@ TEST_F(SessionFile, RoundTripWritesMembersInOrder) {
   auto loaded = load_session(path, " QV_TEST_SECRET ");
   ASSERT_TRUE(loaded) << loaded.error().message();
   EXPECT_EQ(loaded->account_id, "acct-1");
-  EXPECT_EQ(loaded->access_token.str(), "tok\"en");
+  EXPECT_EQ(loaded->access_token.view(), "tok\"en");
   EXPECT_EQ(loaded->device_key_file, "/tmp/device.key");
 
   const std::string file = TestFolder::read(path);

@@ -1,0 +1,47 @@
+#pragma once
+// The wording of every decoding error of both programs: a member missing or given
+// twice, a value of the wrong type, an array of the wrong length. Readers word their
+// own syntax errors; everything about a document's shape is worded here, in one of
+// the two dialects the programs speak:
+//   - Fields: the command-line client's "invalid type: integer `1`, expected a
+//     string", "missing field `x`", "duplicate field `x`";
+//   - FieldsWithoutValues: the same, naming only the type of an unexpected value
+//     (documents that hold secrets, whose values must not reach a message);
+//   - Members: the desktop host's "invalid type for `x`: a number, expected a
+//     string", "missing member `x`", "duplicate member `x`".
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quelvar::foundation {
+
+/// The kinds of JSON value a reader reports.
+enum class JsonType : std::uint8_t { Null, Boolean, Number, String, Object, Array };
+
+enum class JsonWording : std::uint8_t { Fields, FieldsWithoutValues, Members };
+
+enum class JsonDecodeFailure : std::uint8_t { WrongType, Missing, Duplicate, EmptyArray, TooManyElements };
+
+/// One decoding error, before it is worded.
+struct JsonDecodeError {
+  JsonDecodeFailure failure = JsonDecodeFailure::WrongType;
+  /// The member concerned; empty for the document itself.
+  std::string_view member;
+  /// WrongType: what was found, and how the expected value is named ("a string",
+  /// "struct SessionData").
+  JsonType found = JsonType::Null;
+  /// WrongType, Fields wording: the found scalar as the client shows it: `true`,
+  /// `12`, or the string as a JSON string literal.
+  std::string shown;
+  /// WrongType, a number: whether the reader took it as a floating-point number.
+  bool floating = false;
+  std::string_view expected;
+  /// TooManyElements and EmptyArray: the most elements a positional form takes.
+  std::size_t most_elements = 0;
+};
+
+/// The message, in the given dialect.
+std::string word_decode_error(const JsonDecodeError& error, JsonWording wording);
+
+}  // namespace quelvar::foundation

@@ -1,0 +1,167 @@
+// Every block the program frees while it handles a secret is looked at just before it
+// goes back to the heap: none may still hold the access token or a record password.
+// Covers the session load and save, the login answers (the access token and the
+// approval token are read straight into wiping strings) and the environment that
+// `run` builds for its child. The sanitizer's allocator calls a hook on every free
+// (operator delete included); builds without the sanitizer skip these tests.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+
+#include "auth/login_answers.h"
+#include "run/child_process.h"
+#include "run/env_rules.h"
+#include "state/session_file.h"
+#include "state/test_folder.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUELVAR_WATCHES_FREES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUELVAR_WATCHES_FREES 1
+#endif
+#endif
+
+#ifdef QUELVAR_WATCHES_FREES
+// The sanitizer runtime's allocator interface (its header does not come with every
+// compiler's packages).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                              void (*free_hook)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* block);
+}
+#endif
+
+namespace quelvar {
+namespace {
+
+// Long and unlike anything else the tests allocate, so a hit is never a coincidence.
+constexpr std::string_view kAccessToken = "eyJ0eXAiOiJhdCJ9.tok-5b1e07c2a9d84f36.c2lnbmF0dXJl";
+constexpr std::string_view kApprovalToken = "approval-token-e4a92d6b0f1c7358";
+constexpr std::string_view kRecordPassword = "record-password-9d03b7e1c5a24f68";
+
+// What the hook looks for, and what it found; written only while no watch is on.
+std::atomic<bool> g_watching{false};
+std::vector<std::string_view> g_needles;
+std::atomic<int> g_found{0};
+
+#ifdef QUELVAR_WATCHES_FREES
+void allocated(const volatile void*, std::size_t) {}  // the runtime takes the two hooks together
+
+void look_at_freed_block(const volatile void* block) {
+  if (!g_watching.load(std::memory_order_acquire) || block == nullptr) return;
+  const auto* bytes = const_cast<const char*>(static_cast<const volatile char*>(block));
+  const std::size_t size = __sanitizer_get_allocated_size(block);
+  for (const std::string_view needle : g_needles)
+    if (::memmem(bytes, size, needle.data(), needle.size()) != nullptr) g_found.fetch_add(1);
+}
+#endif
+
+// Runs `steps` with the hook looking for `needles` in every freed block; returns how
+// many freed blocks held one.
+template <class Steps>
+int freed_blocks_holding(std::vector<std::string_view> needles, Steps steps) {
+#ifdef QUELVAR_WATCHES_FREES
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(&allocated, &look_at_freed_block) != 0;
+  EXPECT_TRUE(installed);
+#endif
+  g_needles = std::move(needles);
+  g_found = 0;
+  g_watching.store(true, std::memory_order_release);
+  steps();
+  g_watching.store(false, std::memory_order_release);
+  return g_found.load();
+}
+
+class FreedSecrets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef QUELVAR_WATCHES_FREES
+    GTEST_SKIP() << "needs the sanitizer's allocator hooks (the ASan build)";
+#endif
+  }
+};
+
+TEST_F(FreedSecrets, TheWatchSeesAPlainCopy) {
+  // The check itself: a plain string holding the token is freed as it is.
+  EXPECT_GT(freed_blocks_holding({kAccessToken}, [] { std::string plain(kAccessToken); }), 0);
+  EXPECT_EQ(freed_blocks_holding({kAccessToken}, [] { SecretString wiped(kAccessToken); }), 0);
+}
+
+TEST_F(FreedSecrets, SessionSaveAndLoad) {
+  testing::TestFolder folder;
+  const auto path = folder / "session.qvcs1";
+  ::setenv("QV_FREED_SECRET", "a session secret", 1);
+  EXPECT_EQ(freed_blocks_holding({kAccessToken}, [&] {
+              auto key = derive_session_key("QV_FREED_SECRET");
+              ASSERT_TRUE(key.ok());
+              SessionData session{"http://127.0.0.1:9", "acct", "ana@example.com", SecretString(kAccessToken),
+                                  SecretString(std::string(64, 'a')), "/tmp/device.key"};
+              ASSERT_TRUE(save_session(path, *key, session).ok());
+              auto loaded = load_session(path, "QV_FREED_SECRET");
+              ASSERT_TRUE(loaded.ok()) << loaded.error().message();
+              EXPECT_EQ(loaded->access_token.view(), kAccessToken);
+            }),
+            0);
+  ::unsetenv("QV_FREED_SECRET");
+}
+
+TEST_F(FreedSecrets, LoginAnswers) {
+  const std::string approval = "{\"device_approval_required\":true,\"approval_id\":\"a1\",\"approval_token\":\"" +
+                               std::string(kApprovalToken) + "\",\"expires_in\":30}";
+  const std::string finish = "{\"account_id\":\"acct\",\"access_token\":\"" + std::string(kAccessToken) +
+                             "\",\"profile\":{\"plan\":\"free\"}}";
+  EXPECT_EQ(freed_blocks_holding({kAccessToken, kApprovalToken}, [&] {
+              // The answer body as the exchange holds it: wiped once read.
+              for (const std::string* text : {&approval, &finish}) {
+                const SecretString body(*text);
+                auto answer = read_login_answer_body(body.view());
+                ASSERT_TRUE(answer.ok());
+                auto gate = device_approval_gate(*answer);
+                ASSERT_TRUE(gate.ok());
+                auto tokens = login_tokens(*answer);
+                if (tokens.ok()) {
+                  EXPECT_EQ(tokens->access_token.view(), kAccessToken);
+                }
+              }
+            }),
+            0);
+}
+
+TEST_F(FreedSecrets, TheEnvironmentOfRun) {
+  // The record itself is the vault's; what `run` makes of it is watched here.
+  VaultRecord record;
+  record.id = "db-1";
+  record.record_type = "LOGIN";
+  record.title = "Banco";
+  record.username = "u";
+  record.password = std::string(kRecordPassword);
+  const std::vector<const VaultRecord*> records = {&record};
+  EXPECT_EQ(freed_blocks_holding({kRecordPassword}, [&] {
+              auto injected = build_child_environment("", records);
+              ASSERT_TRUE(injected.ok());
+              asio::io_context context;
+              std::optional<Result<int>> outcome;
+              asio::co_spawn(
+                  context,
+                  [&]() -> asio::awaitable<void> { outcome.emplace(co_await run_child_process("true", {}, *injected)); },
+                  asio::detached);
+              context.run();
+              ASSERT_TRUE(outcome && outcome->ok());
+            }),
+            0);
+}
+
+}  // namespace
+}  // namespace quelvar
