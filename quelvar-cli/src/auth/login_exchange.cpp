@@ -78,7 +78,7 @@ Result<json> json_answer(Result<HttpResponse> response, std::string_view label) 
   auto answer = require_success(std::move(response), label);
   if (!answer) return std::move(answer).error();
   auto value = read_login_answer(*answer);
-  wipe_string(answer->body);
+  answer->body.clear();
   return value;
 }
 

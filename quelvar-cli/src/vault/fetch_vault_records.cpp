@@ -42,7 +42,7 @@ std::string vault_items_path(std::optional<std::string_view> record_type_filter)
   return path + "?record_type=" + percent_encoded(ascii_upper(filter));
 }
 
-asio::awaitable<Result<std::vector<VaultRecord>>> fetch_vault_records(
+asio::awaitable<Result<VaultRecords>> fetch_vault_records(
     ApiClient& client, const SessionData& session, const DeviceKey& device_key,
     std::optional<std::string_view> record_type_filter, RecordContent content) {
   // The key is checked before anything is sent, so a damaged session fails even for

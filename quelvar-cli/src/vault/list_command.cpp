@@ -19,10 +19,12 @@ asio::awaitable<Result<int>> handle_list(const ListCommand& command, LoadedSessi
       co_await fetch_vault_records(*client, loaded.session, loaded.device_key, filter, RecordContent::Listing);
   if (!records) co_return std::move(records).error();
 
-  // The whole listing is built before the first byte is written.
+  // Every record has opened before the first byte is written; the listing then goes
+  // out in blocks as it is made.
   const auto destination = isatty(STDOUT_FILENO) ? ListingDestination::Terminal : ListingDestination::Stream;
-  const std::string listing = command.json ? listing_json(*records) : listing_text(*records, destination);
-  auto written = write_stdout(listing);
+  const ListingSink to_stdout = [](std::string_view block) { return write_stdout(block); };
+  auto written = command.json ? write_listing_json(*records, to_stdout)
+                              : write_listing_text(*records, destination, to_stdout);
   if (!written) co_return std::move(written).error();
   co_return 0;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/answer_buffer.h"
 #include "core/result.h"
 
 namespace quelvar {
@@ -56,9 +57,14 @@ class VaultItems {
 /// the whole body before shape.
 Result<VaultItems> read_vault_items(std::string_view body);
 
-/// The same without a copy of the body: the reader needs a few readable bytes past
-/// the end, which it makes room for in body's own capacity. On success the items take
-/// the body over (body is left empty); on failure body is left as it was.
-Result<VaultItems> read_vault_items_in_place(std::string& body);
+/// Readable bytes the reader needs after the end of a body it reads in place: it
+/// reads whole blocks and ignores what lies past the end.
+extern const std::size_t kVaultItemsReadPastEnd;
+
+/// The same without a copy of the body, when body was received with at least
+/// kVaultItemsReadPastEnd readable bytes after it (otherwise it is copied once). On
+/// success the items take the body over (body is left empty); on failure body is left
+/// as it was.
+Result<VaultItems> read_vault_items_in_place(AnswerBuffer& body);
 
 }  // namespace quelvar
