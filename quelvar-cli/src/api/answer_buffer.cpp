@@ -7,12 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/mman.h>
-#endif
-
+#include "core/page_memory.h"
 #include "crypto/wiping_allocator.h"
 
 namespace quelvar {
@@ -21,42 +16,7 @@ namespace {
 // From this size on a body gets pages of its own. Below it the heap is cheaper, and a
 // regrowth copies little.
 constexpr std::size_t kPagedFrom = std::size_t{1} << 20;
-// Pages are reserved and committed in steps of one huge page, aligned to it, so that
-// the system can back each step with one.
-constexpr std::size_t kStep = std::size_t{2} << 20;
 constexpr std::size_t kSmallestHeapBody = 4096;
-
-std::size_t rounded_up(std::size_t size, std::size_t step) { return (size + step - 1) / step * step; }
-
-#ifdef _WIN32
-char* reserve_pages(std::size_t size) {
-  return static_cast<char*>(VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS));
-}
-bool commit_pages(char* start, std::size_t size) {
-  return VirtualAlloc(start, size, MEM_COMMIT, PAGE_READWRITE) != nullptr;
-}
-void release_pages(char* start, std::size_t) { VirtualFree(start, 0, MEM_RELEASE); }
-#else
-// Address space aligned to a huge page, not yet usable memory.
-char* reserve_pages(std::size_t size) {
-  void* mapped = mmap(nullptr, size + kStep, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
-  auto* start = static_cast<char*>(mapped);
-  auto* aligned = reinterpret_cast<char*>(rounded_up(reinterpret_cast<std::uintptr_t>(start), kStep));
-  if (aligned != start) munmap(start, static_cast<std::size_t>(aligned - start));
-  const std::size_t after = static_cast<std::size_t>(start + size + kStep - (aligned + size));
-  if (after) munmap(aligned + size, after);
-#ifdef MADV_HUGEPAGE
-  madvise(aligned, size, MADV_HUGEPAGE);  // a hint: without huge pages, ordinary ones serve
-#endif
-#ifdef MADV_DONTDUMP
-  madvise(aligned, size, MADV_DONTDUMP);
-#endif
-  return aligned;
-}
-bool commit_pages(char* start, std::size_t size) { return mprotect(start, size, PROT_READ | PROT_WRITE) == 0; }
-void release_pages(char* start, std::size_t size) { munmap(start, size); }
-#endif
 
 }  // namespace
 
@@ -101,7 +61,7 @@ void AnswerBuffer::clear() {
 
 bool AnswerBuffer::reserve(std::size_t size) {
   if (data_ && size <= capacity_) return true;
-  if (size + read_past_end_ >= kPagedFrom) return take_pages(rounded_up(size + read_past_end_, kStep), size);
+  if (size + read_past_end_ >= kPagedFrom) return take_pages(rounded_to_pages(size + read_past_end_), size);
   return take_heap(size);
 }
 
@@ -117,7 +77,7 @@ bool AnswerBuffer::append(std::string_view bytes, std::size_t ceiling) {
 bool AnswerBuffer::grow(std::size_t needed, std::size_t ceiling) {
   if (reserved_ && needed + read_past_end_ <= reserved_) return commit(needed);
   if (needed + read_past_end_ >= kPagedFrom)
-    return take_pages(rounded_up(std::max(needed, ceiling) + read_past_end_, kStep), needed);
+    return take_pages(rounded_to_pages(std::max(needed, ceiling) + read_past_end_), needed);
   return take_heap(std::min(std::max({needed, 2 * capacity_, kSmallestHeapBody}), std::max(needed, ceiling)));
 }
 
@@ -156,7 +116,7 @@ bool AnswerBuffer::take_pages(std::size_t reservation, std::size_t needed) {
 }
 
 bool AnswerBuffer::commit(std::size_t needed) {
-  const std::size_t wanted = std::min(rounded_up(needed + read_past_end_, kStep), reserved_);
+  const std::size_t wanted = std::min(rounded_to_pages(needed + read_past_end_), reserved_);
   if (wanted > committed_) {
     if (!commit_pages(data_ + committed_, wanted - committed_)) return false;
     committed_ = wanted;

@@ -182,7 +182,7 @@ Result<VaultRecord> decrypt_vault_record(RecordOpener& opener, ByteView record_k
 
 Result<VaultRecords> decrypt_vault_items(std::span<const VaultItemDto> items, const SecretBuffer& vault_key,
                                          std::string_view account_id, RecordContent content) {
-  std::vector<VaultRecord> records;
+  VaultRecordList records;
   records.reserve(items.size());
   RecordOpener opener(content);
   for (const VaultItemDto& item : items) {

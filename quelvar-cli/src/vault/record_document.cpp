@@ -256,7 +256,7 @@ VaultRecords record_from_document(const VaultItemDto& item, std::span<const std:
   std::copy(plaintext.begin(), plaintext.end(), padded.data());
   RecordDocumentReader reader;
   RecordTexts texts;
-  std::vector<VaultRecord> records;
+  VaultRecordList records;
   records.push_back(reader.read(item, padded.span().first(plaintext.size()), texts));
   return VaultRecords(std::move(records), std::move(texts));
 }

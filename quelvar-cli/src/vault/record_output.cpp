@@ -1,5 +1,8 @@
 #include "vault/record_output.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <nlohmann/json.hpp>
 
 #include "core/text.h"
@@ -21,9 +24,23 @@ std::string dumped(const Json& value, int indent = -1) {
 // Appends text as a JSON string literal, byte for byte as the JSON writer prints it
 // (control characters escaped, UTF-8 kept as it is). Text that is not UTF-8 goes
 // through the writer itself, which replaces the invalid sequences.
+// Whether every byte is ASCII, eight at a time: record texts mostly are, and then no
+// decoding is needed to know the text is valid UTF-8.
+bool is_ascii(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (word & 0x8080808080808080ULL) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
+}
+
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  if (!is_valid_utf8(text)) {
+  if (!is_ascii(text) && !is_valid_utf8(text)) {
     out += dumped(Json(std::string(text)));
     return;
   }

@@ -102,7 +102,7 @@ struct Seen {
 // is not JSON at all is reported as such even after one.
 class Walk {
  public:
-  explicit Walk(std::vector<VaultItemDto>& items) : items_(items) {}
+  explicit Walk(VaultItemList& items) : items_(items) {}
 
   std::optional<std::string> shape_error;
   bool uses_parser_buffer = false;  // some item text was unescaped into the parser
@@ -320,7 +320,7 @@ class Walk {
     return value.get_string().get(text);
   }
 
-  std::vector<VaultItemDto>& items_;
+  VaultItemList& items_;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/answer_buffer.h"
+#include "core/page_memory.h"
 #include "core/result.h"
 
 namespace quelvar {
@@ -30,6 +31,9 @@ struct VaultItemDto {
   std::int64_t version = 0;
 };
 
+/// The items of one answer as they are read; a large vault's list gets pages of its own.
+using VaultItemList = std::vector<VaultItemDto, LargeBlockAllocator<VaultItemDto>>;
+
 /// The items of one answer, in answer order. Their texts are views into the answer,
 /// which this object owns (with the few texts that had to be unescaped).
 class VaultItems {
@@ -44,7 +48,7 @@ class VaultItems {
  private:
   struct Storage;
   std::unique_ptr<Storage> storage_;
-  std::vector<VaultItemDto> items_;
+  VaultItemList items_;
   friend class VaultItemsReading;
 };
 

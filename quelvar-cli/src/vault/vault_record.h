@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/page_memory.h"
 #include "vault/record_texts.h"
 
 namespace quelvar {
@@ -32,12 +33,15 @@ struct VaultRecord {
   bool document_is_json = false;
 };
 
+/// Records as they are made; a large vault's list gets pages of its own.
+using VaultRecordList = std::vector<VaultRecord, LargeBlockAllocator<VaultRecord>>;
+
 /// The records of one vault in the service's order, with the arena their texts live
 /// in. Moving it keeps every record's texts where they are.
 class VaultRecords {
  public:
   VaultRecords() = default;
-  VaultRecords(std::vector<VaultRecord> records, RecordTexts texts)
+  VaultRecords(VaultRecordList records, RecordTexts texts)
       : texts_(std::move(texts)), records_(std::move(records)) {}
   VaultRecords(VaultRecords&&) noexcept = default;
   VaultRecords& operator=(VaultRecords&&) noexcept = default;
@@ -61,7 +65,7 @@ class VaultRecords {
 
  private:
   RecordTexts texts_;
-  std::vector<VaultRecord> records_;
+  VaultRecordList records_;
 };
 
 /// What a command reads of each record. A listing shows no secret, so its records
