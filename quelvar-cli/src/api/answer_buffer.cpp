@@ -32,7 +32,8 @@ AnswerBuffer::AnswerBuffer(AnswerBuffer&& other) noexcept
       capacity_(std::exchange(other.capacity_, 0)),
       read_past_end_(other.read_past_end_),
       reserved_(std::exchange(other.reserved_, 0)),
-      committed_(std::exchange(other.committed_, 0)) {}
+      committed_(std::exchange(other.committed_, 0)),
+      discarded_(std::exchange(other.discarded_, 0)) {}
 
 AnswerBuffer& AnswerBuffer::operator=(AnswerBuffer&& other) noexcept {
   if (this != &other) {
@@ -43,6 +44,7 @@ AnswerBuffer& AnswerBuffer::operator=(AnswerBuffer&& other) noexcept {
     read_past_end_ = other.read_past_end_;
     reserved_ = std::exchange(other.reserved_, 0);
     committed_ = std::exchange(other.committed_, 0);
+    discarded_ = std::exchange(other.discarded_, 0);
   }
   return *this;
 }
@@ -50,13 +52,22 @@ AnswerBuffer& AnswerBuffer::operator=(AnswerBuffer&& other) noexcept {
 void AnswerBuffer::clear() {
   if (!data_) return;
   if (reserved_) {
-    sodium_memzero(data_, size_);  // only what was written; the rest was never touched
+    // Only what was written and not yet discarded; the rest was never touched.
+    sodium_memzero(data_ + discarded_, size_ - discarded_);
     release_pages(data_, reserved_);
   } else {
     WipingAllocator<char>{}.deallocate(data_, capacity_ + read_past_end_);  // wipes it all
   }
   data_ = nullptr;
-  size_ = capacity_ = reserved_ = committed_ = 0;
+  size_ = capacity_ = reserved_ = committed_ = discarded_ = 0;
+}
+
+void AnswerBuffer::discard_front(std::size_t size) {
+  size = std::min(size, size_);
+  if (!reserved_ || size <= discarded_) return;
+  sodium_memzero(data_ + discarded_, size - discarded_);
+  discard_pages(data_, size);
+  discarded_ = size;
 }
 
 bool AnswerBuffer::reserve(std::size_t size) {

@@ -51,6 +51,10 @@ class AnswerBuffer {
 
   /// Wipes every byte and gives the memory back; the buffer is then empty.
   void clear();
+  /// Wipes the first `size` bytes, which the owner is done with, and gives back the
+  /// pages they fill (a large buffer only). They must not be read again; view() still
+  /// spans them.
+  void discard_front(std::size_t size);
 
   friend bool operator==(const AnswerBuffer& buffer, std::string_view text) { return buffer.view() == text; }
 
@@ -66,6 +70,7 @@ class AnswerBuffer {
   std::size_t read_past_end_ = 0;
   std::size_t reserved_ = 0;   // address space of a paged buffer (0: on the heap)
   std::size_t committed_ = 0;  // of it, the bytes that are usable memory
+  std::size_t discarded_ = 0;  // bytes at the front already wiped and given back
 };
 
 }  // namespace quelvar

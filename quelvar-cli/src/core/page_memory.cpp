@@ -6,6 +6,7 @@
 #include <windows.h>
 #else
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace quelvar {
@@ -18,6 +19,12 @@ bool commit_pages(char* start, std::size_t size) {
   return VirtualAlloc(start, size, MEM_COMMIT, PAGE_READWRITE) != nullptr;
 }
 void release_pages(char* start, std::size_t) { VirtualFree(start, 0, MEM_RELEASE); }
+void discard_pages(char* start, std::size_t size) {
+  constexpr std::uintptr_t kPage = 4096;
+  const auto first = (reinterpret_cast<std::uintptr_t>(start) + kPage - 1) & ~(kPage - 1);
+  const auto last = (reinterpret_cast<std::uintptr_t>(start) + size) & ~(kPage - 1);
+  if (last > first) VirtualFree(reinterpret_cast<void*>(first), last - first, MEM_DECOMMIT);
+}
 #else
 char* reserve_pages(std::size_t size) {
   // One huge page more than asked, so that an aligned start lies inside; the ends
@@ -40,6 +47,12 @@ char* reserve_pages(std::size_t size) {
 }
 bool commit_pages(char* start, std::size_t size) { return mprotect(start, size, PROT_READ | PROT_WRITE) == 0; }
 void release_pages(char* start, std::size_t size) { munmap(start, size); }
+void discard_pages(char* start, std::size_t size) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1);
+  const auto last = (reinterpret_cast<std::uintptr_t>(start) + size) & ~(page - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
 #endif
 
 }  // namespace quelvar

@@ -20,6 +20,9 @@ char* reserve_pages(std::size_t size);
 bool commit_pages(char* start, std::size_t size);
 /// Gives a whole reservation back.
 void release_pages(char* start, std::size_t size);
+/// Gives back the memory of the whole pages inside [start, start + size) of a
+/// committed reservation, which its owner will not touch again.
+void discard_pages(char* start, std::size_t size);
 
 inline std::size_t rounded_to_pages(std::size_t size) {
   return (size + kHugePageSize - 1) / kHugePageSize * kHugePageSize;

@@ -53,7 +53,7 @@ asio::awaitable<Result<VaultRecords>> fetch_vault_records(
   const std::string path = vault_items_path(record_type_filter);
   auto items = co_await fetch_vault_items(client, path, session.access_token.view(), device_key);
   if (!items) co_return std::move(items).error();
-  co_return decrypt_vault_items(items->items(), *vault_key, session.account_id, content);
+  co_return decrypt_vault_items(std::move(*items), *vault_key, session.account_id, content);
 }
 
 }  // namespace quelvar

@@ -180,20 +180,41 @@ Result<VaultRecord> decrypt_vault_record(RecordOpener& opener, ByteView record_k
   return b.documents.read(item, plaintext, b.texts, b.content);
 }
 
-Result<VaultRecords> decrypt_vault_items(std::span<const VaultItemDto> items, const SecretBuffer& vault_key,
-                                         std::string_view account_id, RecordContent content) {
+namespace {
+
+// Items opened between two givings-back of the used-up items' memory: some megabytes
+// of answer each time.
+constexpr std::size_t kItemsBetweenDiscards = 4096;
+
+Result<VaultRecords> open_items(std::span<const VaultItemDto> items, const SecretBuffer& vault_key,
+                                std::string_view account_id, RecordContent content, VaultItems* used_up) {
   VaultRecordList records;
   records.reserve(items.size());
   RecordOpener opener(content);
-  for (const VaultItemDto& item : items) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const VaultItemDto& item = items[i];
     // On failure the opener's arena and buffers wipe themselves.
     auto record_key = unwrap_record_key(opener, vault_key, item, account_id);
     if (!record_key) return std::move(record_key).error();
     auto record = decrypt_vault_record(opener, *record_key, item, account_id);
     if (!record) return std::move(record).error();
     records.push_back(*record);
+    if (used_up && (i + 1) % kItemsBetweenDiscards == 0) used_up->discard_front(i + 1);
   }
   return VaultRecords(std::move(records), opener.take_texts());
+}
+
+}  // namespace
+
+Result<VaultRecords> decrypt_vault_items(std::span<const VaultItemDto> items, const SecretBuffer& vault_key,
+                                         std::string_view account_id, RecordContent content) {
+  return open_items(items, vault_key, account_id, content, nullptr);
+}
+
+Result<VaultRecords> decrypt_vault_items(VaultItems&& items, const SecretBuffer& vault_key,
+                                         std::string_view account_id, RecordContent content) {
+  VaultItems used_up = std::move(items);
+  return open_items(used_up.items(), vault_key, account_id, content, &used_up);
 }
 
 }  // namespace quelvar

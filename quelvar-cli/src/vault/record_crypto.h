@@ -83,5 +83,10 @@ Result<VaultRecord> decrypt_vault_record(RecordOpener& opener, ByteView record_k
 Result<VaultRecords> decrypt_vault_items(std::span<const VaultItemDto> items, const SecretBuffer& vault_key,
                                          std::string_view account_id,
                                          RecordContent content = RecordContent::Everything);
+/// The same, using the items up: the memory of the items already opened (answer and
+/// list) is given back as the records grow, so that a large vault is not held twice.
+Result<VaultRecords> decrypt_vault_items(VaultItems&& items, const SecretBuffer& vault_key,
+                                         std::string_view account_id,
+                                         RecordContent content = RecordContent::Everything);
 
 }  // namespace quelvar

@@ -295,7 +295,7 @@ TEST_F(RecordCryptoTest, ItemsOpenInOrderOrNotAtAll) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message(), "decrypt_vault_record 'id-3': Falha na cifragem ou autenticação AEAD AES-256-GCM");
 
-  EXPECT_TRUE(decrypt_vault_items({}, vault_key, kAccount)->empty());
+  EXPECT_TRUE(decrypt_vault_items(std::span<const VaultItemDto>(), vault_key, kAccount)->empty());
 }
 
 TEST_F(RecordCryptoTest, AListingKeepsNoSecret) {

@@ -45,6 +45,11 @@ class VaultItems {
 
   std::span<const VaultItemDto> items() const { return items_; }
 
+  /// Declares the first `count` items used up: the memory they alone fill, of the
+  /// answer (wiped first) and of the list, is given back where it has pages of its
+  /// own. Those items and their texts must not be read again; later ones stay.
+  void discard_front(std::size_t count);
+
  private:
   struct Storage;
   std::unique_ptr<Storage> storage_;
