@@ -1,7 +1,9 @@
 // Driver of audit_vs_curl.sh: 2,000 vault records whose passwords all have different
-// SHA-1 prefixes, audited by quelvar (2,000 range requests over its one connection),
-// against one curl process fetching the same 2,000 range URLs with the same headers
-// on one kept-alive connection.
+// SHA-1 prefixes, audited by quelvar (2,000 range requests over its one connection,
+// one after another, each signed with a fresh proof), against one `curl -K` process
+// fetching the same 2,000 range URLs one after another on one kept-alive connection
+// without proofs (the baseline), and once more with the same headers quelvar sends,
+// proofs made beforehand (what the headers alone cost a plain download).
 //
 // The development service makes the account and answers every request once; its
 // answers (the vault listing and the 2,000 ranges) are then served byte for byte by
@@ -128,17 +130,19 @@ function timeQuelvar() {
   return { seconds, cpu };
 }
 
-// One curl invocation, one URL group per range: fresh proofs (the service refuses a
-// replayed jti), made before the clock starts.
-function timeCurl() {
+// One curl invocation, one URL group per range. With headers: fresh proofs (the
+// service refuses a replayed jti), made before the clock starts.
+function timeCurl(withHeaders) {
   const lines = [];
   for (const [i, { prefix }] of entries.entries()) {
     const url = `${serverUrl}/v1/security/hibp-range/${prefix}`;
     if (i > 0) lines.push('next');
-    lines.push(`url = "${url}"`, 'output = "/dev/null"', 'fail',
-      `header = "Authorization: DPoP ${session.accessToken}"`,
-      `header = "dpop: ${makeDpopProof(session.device, 'GET', url, session.accessToken)}"`,
-      'header = "X-Quelvar-Crypto-Suite: QUELVAR_PQC_V2"');
+    lines.push(`url = "${url}"`, 'output = "/dev/null"', 'fail');
+    if (withHeaders) {
+      lines.push(`header = "Authorization: DPoP ${session.accessToken}"`,
+        `header = "dpop: ${makeDpopProof(session.device, 'GET', url, session.accessToken)}"`,
+        'header = "X-Quelvar-Crypto-Suite: QUELVAR_PQC_V2"');
+    }
   }
   const config = path.join(work, 'curl.config');
   writeFileSync(config, `${lines.join('\n')}\n`);
@@ -150,19 +154,23 @@ function timeCurl() {
 try {
   const quelvarTimes = [];
   const curlTimes = [];
+  const headedTimes = [];
   timeQuelvar();  // warm-up: page cache
-  timeCurl();
+  timeCurl(false);
   for (let round = 0; round < rounds; round += 1) {
     await control('POST', '/__reset');
     quelvarTimes.push(timeQuelvar());
     const quelvarStats = await control('GET', '/__stats');
     await control('POST', '/__reset');
-    curlTimes.push(timeCurl());
+    curlTimes.push(timeCurl(false));
     const curlStats = await control('GET', '/__stats');
-    if (quelvarStats.connections !== 1 || curlStats.connections !== 1) {
+    await control('POST', '/__reset');
+    headedTimes.push(timeCurl(true));
+    const headedStats = await control('GET', '/__stats');
+    if (quelvarStats.connections !== 1 || curlStats.connections !== 1 || headedStats.connections !== 1) {
       throw new Error(`expected one connection each, got quelvar ${quelvarStats.connections}, curl ${curlStats.connections}`);
     }
-    if (quelvarStats.requests !== RECORDS + 1 || curlStats.requests !== RECORDS) {
+    if (quelvarStats.requests !== RECORDS + 1 || curlStats.requests !== RECORDS || headedStats.requests !== RECORDS) {
       throw new Error(`unexpected request counts: quelvar ${quelvarStats.requests}, curl ${curlStats.requests}`);
     }
   }
@@ -170,11 +178,15 @@ try {
   const cpu = (times) => median(times.map((t) => t.cpu));
   const q = wall(quelvarTimes);
   const c = wall(curlTimes);
+  const h = wall(headedTimes);
+  const least = (times) => Math.min(...times.map((t) => t.seconds));
   const ms = (times) => times.map((t) => (t.seconds * 1000).toFixed(0)).join(' ');
   console.log(`audit of ${RECORDS} records, ${RECORDS} range requests, ${rounds} rounds, fixed-answer server (medians)`);
   console.log(`  quelvar audit --json : ${(q * 1000).toFixed(0)} ms wall (${(q * 1e6 / RECORDS).toFixed(0)} us per range; runs ${ms(quelvarTimes)}), ${(cpu(quelvarTimes) * 1000).toFixed(0)} ms processor`);
-  console.log(`  curl, one connection : ${(c * 1000).toFixed(0)} ms wall (${(c * 1e6 / RECORDS).toFixed(0)} us per range; runs ${ms(curlTimes)}), ${(cpu(curlTimes) * 1000).toFixed(0)} ms processor`);
-  console.log(`  ratio quelvar/curl   : ${(q / c).toFixed(2)} wall, ${(cpu(quelvarTimes) / cpu(curlTimes)).toFixed(2)} processor  (goal: wall at most 1.50)`);
+  console.log(`  curl -K, no proofs   : ${(c * 1000).toFixed(0)} ms wall (${(c * 1e6 / RECORDS).toFixed(0)} us per range; runs ${ms(curlTimes)}), ${(cpu(curlTimes) * 1000).toFixed(0)} ms processor`);
+  console.log(`  curl -K, same headers: ${(h * 1000).toFixed(0)} ms wall (${(h * 1e6 / RECORDS).toFixed(0)} us per range; runs ${ms(headedTimes)}), ${(cpu(headedTimes) * 1000).toFixed(0)} ms processor`);
+  console.log(`  ratio quelvar/curl   : ${(q / c).toFixed(2)} wall median, ${(least(quelvarTimes) / least(curlTimes)).toFixed(2)} wall minimum, ` +
+    `${(cpu(quelvarTimes) / cpu(curlTimes)).toFixed(2)} processor  (goal: wall at most 1.50)`);
 } finally {
   session.config.cleanup();
   rmSync(work, { recursive: true, force: true });

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# quelvar audit of 2,000 records with distinct breach-range prefixes against a curl
-# loop over the same 2,000 range URLs on one kept-alive connection, both served the
-# development service's answers by a fixed-answer server on 127.0.0.1.
+# quelvar audit of 2,000 records with distinct breach-range prefixes against `curl -K`
+# fetching the same 2,000 range URLs one after another on one kept-alive connection
+# without proofs (and once more with quelvar's headers, proofs made beforehand), all
+# served the development service's answers by a fixed-answer server on 127.0.0.1.
 # Usage: bench/audit_vs_curl.sh [BUILD_DIR] [ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."

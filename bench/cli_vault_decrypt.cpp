@@ -108,8 +108,9 @@ void BM_UnwrapKeysOnly(benchmark::State& state) {
   const Vault& v = vault();
   auto items = read_vault_items(v.answer);
   for (auto _ : state) {
+    RecordOpener opener;
     for (const VaultItemDto& item : items->items()) {
-      auto key = unwrap_record_key(v.key, item, kAccount);
+      auto key = unwrap_record_key(opener, v.key, item, kAccount);
       benchmark::DoNotOptimize(key);
     }
   }

@@ -1,15 +1,23 @@
-// `quelvar list --json` and `quelvar get TITLE --field username` over a vault of 10,000
-// records, against curl downloading the same answer, side by side in one run. The
-// answer is made once by the reference service and then served from a static server
-// (bench/fixed_answer_server.mjs) that costs next to nothing per request, so that
-// the figures compare the clients and not the service. Every command runs under
-// /usr/bin/time -f %M, which gives its peak resident memory and costs each the same.
+// `quelvar list --json` and `quelvar get TITLE --field username` over vaults of 10,000
+// and 100,000 records, against curl downloading the same answer, side by side in one
+// run. Each answer is made once by the reference service and then served from a
+// static server (bench/fixed_answer_server.mjs) that costs next to nothing per
+// request, so that the figures compare the clients and not the service.
+//
+// Every timed command writes its output to /dev/null, curl included: a pipe would
+// make the reader pay for a copy the other does not make. What quelvar prints is
+// checked once, in a run of its own before the timed ones. Every command runs under
+// /usr/bin/time, which gives its peak resident memory (%M) and its minor page faults
+// (%R) and costs each the same.
 // Everything stays on 127.0.0.1.
 //
-// Usage: node bench/vault_vs_curl.mjs [build-dir] [runs]
+// Usage: node bench/vault_vs_curl.mjs [build-dir] [runs] [sizes] [other-quelvar]
+//   sizes: comma-separated record counts (default 10000,100000)
+//   other-quelvar: a second quelvar binary (an older build, say), timed in the same
+//   rounds so that the two compare side by side.
 
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, openSync, closeSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
@@ -18,10 +26,10 @@ import { startService, loggedInSession, makeDpopProof, writeSession } from '../e
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(process.argv[2] ?? 'build');
-const runs = Number(process.argv[3] ?? 7);
-const ITEMS = 10_000;
+const runs = Math.max(7, Number(process.argv[3] ?? 7));
+const sizes = (process.argv[4] ?? '10000,100000').split(',').map(Number);
+const other = process.argv[5] ? path.resolve(process.argv[5]) : null;
 const quelvar = path.join(buildDir, 'quelvar-cli', 'quelvar');
-const wanted = `Service ${ITEMS / 2}`;
 
 // About 290 bytes of document per record, as in a vault of ordinary logins and notes.
 function record(i) {
@@ -38,21 +46,26 @@ function record(i) {
   };
 }
 
-// Runs command under /usr/bin/time -f %M; wall time, bytes written and peak memory.
-function timed(command, args, env) {
+const MARK = 'QUELVAR_BENCH';
+const devNull = openSync('/dev/null', 'w');
+
+// Runs command under /usr/bin/time; wall time, peak memory and minor faults. Its
+// output goes to /dev/null, or with keep to a pipe whose bytes are returned.
+function timed(command, args, env, keep = false) {
   return new Promise((resolve, reject) => {
     const start = process.hrtime.bigint();
-    const child = spawn('/usr/bin/time', ['-f', '%M', command, ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-    let bytes = 0;
+    const child = spawn('/usr/bin/time', ['-f', `${MARK} %M %R`, command, ...args],
+      { env, stdio: ['ignore', keep ? 'pipe' : devNull, 'pipe'] });
+    const chunks = [];
     let stderr = '';
-    child.stdout.on('data', (chunk) => { bytes += chunk.length; });
+    child.stdout?.on('data', (chunk) => chunks.push(chunk));
     child.stderr.on('data', (chunk) => { stderr += chunk; });
     child.on('error', reject);
     child.on('close', (status) => {
       const ms = Number(process.hrtime.bigint() - start) / 1e6;
       if (status !== 0) return reject(new Error(`${command} exited ${status}: ${stderr.slice(-500)}`));
-      const peakKib = Number(stderr.trim().split('\n').pop());
-      resolve({ ms, bytes, peak: peakKib * 1024 });
+      const [peakKib, faults] = stderr.slice(stderr.lastIndexOf(MARK) + MARK.length).trim().split(' ').map(Number);
+      resolve({ ms, output: Buffer.concat(chunks), peak: peakKib * 1024, faults });
     });
   });
 }
@@ -73,73 +86,95 @@ function startFixedAnswerServer(answersFile) {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const mib = (bytes) => (bytes / 1048576).toFixed(1);
 
-const work = mkdtempSync(path.join(os.tmpdir(), 'quelvar-bench-'));
-const answersFile = path.join(work, 'answers.json');
-let server = null;
-let session = null;
-try {
-  // The reference service seals the records and lists them once; then it is gone.
-  const service = await startService({
-    accounts: [{ email: 'bench@example.com', password: 'x', records: Array.from({ length: ITEMS }, (_, i) => record(i)) }],
-  });
+async function benchmark(items, work) {
+  const answersFile = path.join(work, `answers-${items}.json`);
+  const wanted = `Service ${items / 2}`;
+  let server = null;
+  let session = null;
   try {
-    session = await loggedInSession(service, 'bench@example.com');
-    const url = `${service.url}/v1/vault/items`;
-    const response = await fetch(url, { headers: {
-      authorization: `DPoP ${session.accessToken}`,
-      dpop: makeDpopProof(session.device, 'GET', url, session.accessToken),
-    } });
-    if (!response.ok) throw new Error(`listing failed: ${response.status}`);
-    writeFileSync(answersFile, JSON.stringify({ '/v1/vault/items': await response.text() }));
-  } finally {
-    await service.stop();
-  }
-
-  server = await startFixedAnswerServer(answersFile);
-  writeSession(session.sessionFile, session.secret, {
-    api_url: server.url, account_id: session.accountId, email: session.email, access_token: session.accessToken,
-    vault_key_hex: session.vaultKeyHex, device_key_file: session.config.deviceKeyFile,
-  });
-  const env = { ...process.env, ...session.env };
-  const itemsUrl = `${server.url}/v1/vault/items`;
-  const commands = {
-    curl: () => timed('curl', ['-sS', '--fail', '-o', '-', itemsUrl], env),
-    list: () => timed(quelvar, ['list', '--json'], env),
-    get: () => timed(quelvar, ['get', wanted, '--field', 'username'], env),
-  };
-
-  const first = {};
-  for (const [name, run] of Object.entries(commands)) first[name] = await run();  // warms the page cache
-  if (first.get.bytes !== `user${ITEMS / 2}@example.com`.length) throw new Error('get printed something else');
-  const times = { curl: [], list: [], get: [] };
-  const peaks = { curl: [], list: [], get: [] };
-  for (let i = 0; i < runs; i++) {
-    for (const [name, run] of Object.entries(commands)) {
-      const result = await run();
-      times[name].push(result.ms);
-      peaks[name].push(result.peak);
+    // The reference service seals the records and lists them once; then it is gone.
+    const service = await startService({
+      accounts: [{ email: 'bench@example.com', password: 'x', records: Array.from({ length: items }, (_, i) => record(i)) }],
+    });
+    let answer;
+    try {
+      session = await loggedInSession(service, 'bench@example.com');
+      const url = `${service.url}/v1/vault/items`;
+      const response = await fetch(url, { headers: {
+        authorization: `DPoP ${session.accessToken}`,
+        dpop: makeDpopProof(session.device, 'GET', url, session.accessToken),
+      } });
+      if (!response.ok) throw new Error(`listing failed: ${response.status}`);
+      answer = await response.text();
+      writeFileSync(answersFile, JSON.stringify({ '/v1/vault/items': answer }));
+    } finally {
+      await service.stop();
     }
-  }
 
-  const answerBytes = first.curl.bytes;
-  const curlMs = median(times.curl);
-  const budget = 3 * answerBytes + 10 * 1048576;
-  const row = (name, label) => {
-    const ms = median(times[name]);
-    const ratio = name === 'curl' ? '' : `${(ms / curlMs).toFixed(2)}x`;
-    console.log(`| ${label.padEnd(34)} | ${ms.toFixed(1).padStart(7)} ms | ${ratio.padStart(6)} | ` +
-      `${mib(median(peaks[name])).padStart(5)} MiB | ${times[name].map((t) => t.toFixed(0)).join(' ')}`);
-  };
-  console.log(`answer: ${ITEMS} items, ${mib(answerBytes)} MiB of JSON; list --json prints ${mib(first.list.bytes)} MiB; ` +
-    `${runs} runs side by side, medians`);
-  console.log('| command                            |   median | vs curl |  peak mem | runs (ms)');
-  row('curl', 'curl (same answer, same server)');
-  row('list', 'quelvar list --json');
-  row('get', `quelvar get "${wanted}" --field username`);
-  console.log(`goals: at most 2x curl; list --json peak at most 3 x answer + 10 MiB = ${mib(budget)} MiB ` +
-    `(median peak ${mib(median(peaks.list))} MiB, highest ${mib(Math.max(...peaks.list))} MiB)`);
+    server = await startFixedAnswerServer(answersFile);
+    writeSession(session.sessionFile, session.secret, {
+      api_url: server.url, account_id: session.accountId, email: session.email, access_token: session.accessToken,
+      vault_key_hex: session.vaultKeyHex, device_key_file: session.config.deviceKeyFile,
+    });
+    const env = { ...process.env, ...session.env };
+    const itemsUrl = `${server.url}/v1/vault/items`;
+    const commands = {
+      curl: (keep) => timed('curl', ['-sS', '--fail', '-o', keep ? '-' : '/dev/null', itemsUrl], env, keep),
+      list: (keep) => timed(quelvar, ['list', '--json'], env, keep),
+      get: (keep) => timed(quelvar, ['get', wanted, '--field', 'username'], env, keep),
+    };
+    if (other) {
+      commands['list (other)'] = (keep) => timed(other, ['list', '--json'], env, keep);
+      commands['get (other)'] = (keep) => timed(other, ['get', wanted, '--field', 'username'], env, keep);
+    }
+
+    // One run each that keeps the output, to check it (and to warm the page cache).
+    const first = {};
+    for (const [name, run] of Object.entries(commands)) first[name] = await run(true);
+    const answerBytes = Buffer.byteLength(answer);
+    if (first.curl.output.length !== answerBytes) throw new Error('curl fetched something else');
+    for (const name of Object.keys(commands).filter((n) => n.startsWith('get'))) {
+      if (first[name].output.toString() !== `user${items / 2}@example.com`) throw new Error(`${name} printed something else`);
+    }
+    const listed = JSON.parse(first.list.output.toString());
+    if (listed.length !== items || listed[items / 2].title !== wanted) throw new Error('list printed something else');
+    if (other && !first['list (other)'].output.equals(first.list.output)) throw new Error('the two builds list differently');
+
+    const results = Object.fromEntries(Object.keys(commands).map((name) => [name, []]));
+    for (let i = 0; i < runs; i++) {
+      for (const [name, run] of Object.entries(commands)) results[name].push(await run(false));
+    }
+
+    const curlMs = median(results.curl.map((r) => r.ms));
+    const curlMin = Math.min(...results.curl.map((r) => r.ms));
+    console.log(`\n${items} records: answer ${mib(answerBytes)} MiB of JSON; list --json prints ` +
+      `${mib(first.list.output.length)} MiB; ${runs} runs side by side, output to /dev/null`);
+    console.log('| command                                 | median ms | min ms | median vs curl | min vs curl | ' +
+      'peak RSS MiB | minor faults | runs (ms)');
+    for (const [name, rows] of Object.entries(results)) {
+      const ms = rows.map((r) => r.ms);
+      const label = name.startsWith('curl') ? 'curl -o /dev/null' : name.startsWith('list')
+        ? `quelvar ${name}` : `quelvar ${name}: "${wanted}" --field username`;
+      const ratio = (value, base) => (name === 'curl' ? '' : `${(value / base).toFixed(2)}x`);
+      console.log(`| ${label.padEnd(39)} | ${median(ms).toFixed(1).padStart(9)} | ${Math.min(...ms).toFixed(1).padStart(6)} | ` +
+        `${ratio(median(ms), curlMs).padStart(14)} | ${ratio(Math.min(...ms), curlMin).padStart(11)} | ` +
+        `${mib(median(rows.map((r) => r.peak))).padStart(12)} | ${String(median(rows.map((r) => r.faults))).padStart(12)} | ` +
+        `${ms.map((t) => t.toFixed(0)).join(' ')}`);
+    }
+    const budget = 1.5 * answerBytes + 10 * 1048576;
+    console.log(`goals: ${items >= 100000 ? 3 : 2}x curl; list --json peak RSS at most 1.5 x answer + 10 MiB = ` +
+      `${mib(budget)} MiB (highest ${mib(Math.max(...results.list.map((r) => r.peak)))} MiB)` +
+      (items >= 100000 ? '; at most 10,000 minor faults' : ''));
+  } finally {
+    server?.stop();
+    session?.config.cleanup();
+  }
+}
+
+const work = mkdtempSync(path.join(os.tmpdir(), 'quelvar-bench-'));
+try {
+  for (const items of sizes) await benchmark(items, work);
 } finally {
-  server?.stop();
-  session?.config.cleanup();
+  closeSync(devNull);
   rmSync(work, { recursive: true, force: true });
 }

@@ -130,6 +130,8 @@ void vault_items_seeds() {
   write_seed(t, "unicode_escape", R"([{"id":"\u00e9","record_type":"LOGIN","encrypted_blob":"YQ==","nonce":"bg==",)"
                                   R"("auth_tag":"dA==","wrapped_record_key":"aw==","key_nonce":"a24=",)"
                                   R"("key_auth_tag":"a3Q=","version":1.0}])");
+  // A whole answer of one word run on into a digit and then white space: not JSON.
+  write_seed(t, "root_word_with_digit", "null1\r");
 }
 
 void record_document_seeds() {

@@ -34,9 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   item.id = kId;
   item.record_type = "LOGIN";
   item.version = 4;
-  std::vector<VaultRecord> records;
-  records.push_back(record_from_document(item, {data, size}));
-  const VaultRecord& record = records.front();
+  const VaultRecords records = record_from_document(item, {data, size});
+  const VaultRecord& record = records[0];
 
   json tree;
   const bool is_json = read_json_document(fuzz::as_text(data, size), tree);

@@ -82,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view body = fuzz::as_text(data, size);
 
   auto items = read_vault_items(body);
-  std::string exact(body);
-  exact.shrink_to_fit();  // no spare capacity: the reader must make room for its padding
+  AnswerBuffer exact(body, 0);  // no read-ahead room: the reader must make room for its padding
   const auto in_place = read_vault_items_in_place(exact);
   fuzz::check(items.ok() == in_place.ok(), "reading a copy and reading in place disagree on acceptance");
   if (items) fuzz::check(same_items(items->items(), in_place->items()), "reading in place reads other items");

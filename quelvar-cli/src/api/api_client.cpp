@@ -61,6 +61,7 @@ asio::awaitable<Result<HttpResponse>> ApiClient::send_with_proof(AuthenticatedRe
   for (auto& header : request.headers) http.headers.push_back(std::move(header));
   if (request.body) http.body = compact_json_text(*request.body);
   http.answer_ceiling = request.answer_ceiling;
+  http.answer_read_past_end = request.answer_read_past_end;
   co_return co_await transport_->perform(std::move(http));
 }
 
@@ -72,11 +73,11 @@ Result<HttpResponse> require_success(Result<HttpResponse> response, std::string_
   if (!response) return std::move(response).error();
   if (response->status < 200 || response->status > 299) {
     CliError refusal = api_error_from_response(label, *response);
-    wipe_string(response->body);
+    response->body.clear();
     return refusal;
   }
   if (response->body_error) {
-    wipe_string(response->body);
+    response->body.clear();
     return CliError::network(*response->body_error);
   }
   return response;

@@ -45,6 +45,8 @@ struct AuthenticatedRequest {
   /// Sent as compact JSON with content-type "application/json"; must outlive the send.
   const nlohmann::json* body = nullptr;
   std::size_t answer_ceiling = kDefaultAnswerCeiling;
+  /// As HttpRequest::answer_read_past_end.
+  std::size_t answer_read_past_end = 0;
 };
 
 class ApiClient {

@@ -62,7 +62,7 @@ TEST(ApiClientTest, OneSuccessCheckForEveryAnswer) {
     Result<HttpResponse> response;
     const char* error;  // nullptr: passed on
   };
-  const Case cases[] = {
+  Case cases[] = {
       {"first 2xx", HttpResponse{200, "range", std::nullopt}, nullptr},
       {"last 2xx", HttpResponse{299, "", std::nullopt}, nullptr},
       {"refusal", HttpResponse{401, R"({"detail":"token expirado"})", std::nullopt},
@@ -74,12 +74,13 @@ TEST(ApiClientTest, OneSuccessCheckForEveryAnswer) {
        "Erro retornado pela API QUELVAR: GET /v1/x (HTTP 500): "},
       {"transport failure", CliError::network("Could not connect"), "Erro de rede: Could not connect"},
   };
-  for (const auto& c : cases) {
+  for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto checked = require_success(c.response, "GET /v1/x");
+    const std::string body = c.response ? std::string(c.response->body.view()) : std::string();
+    const auto checked = require_success(std::move(c.response), "GET /v1/x");
     if (!c.error) {
       ASSERT_TRUE(checked.ok()) << checked.error().display();
-      EXPECT_EQ(checked->body, c.response->body);
+      EXPECT_EQ(checked->body, body);
     } else {
       ASSERT_FALSE(checked.ok());
       EXPECT_EQ(checked.error().display(), c.error);

@@ -51,9 +51,8 @@ bool environment_names_a_proxy() {
   return false;
 }
 
-// Spare room after a body of declared length: the vault listing's reader reads up to
-// 64 bytes past the end of its text, and would otherwise move the whole answer to get it.
-constexpr std::size_t kReadAheadRoom = 64;
+// The read size for answers allowed to be larger than the default ceiling.
+constexpr long kLargeAnswerReadSize = 512L << 10;
 
 // Returning less than was handed over makes curl end the transfer (CURLE_WRITE_ERROR).
 constexpr size_t kStopTransfer = 0;
@@ -65,17 +64,12 @@ size_t on_body(char* data, size_t size, size_t count, void* transfer) {
     t->answer_too_large = true;
     return kStopTransfer;
   }
-  // Grow by doubling, and past half the ceiling straight to the ceiling. A move copies
-  // the whole buffer, old and new both held at that moment, so no buffer larger than
-  // half the ceiling is ever copied: an endless answer peaks at about the ceiling, not
-  // at twice it.
-  const std::size_t needed = t->response.size() + length;
-  if (needed > t->response.capacity()) {
-    std::size_t grown = std::max(needed, 2 * t->response.capacity());
-    if (grown > t->answer_ceiling / 2) grown = t->answer_ceiling;
-    t->response.reserve(grown);
+  // Without a declared length the buffer grows in place, never copying what it holds
+  // once it is large (answer_buffer.h).
+  if (!t->response.append(std::string_view(data, length), t->answer_ceiling)) {
+    t->answer_out_of_memory = true;
+    return kStopTransfer;
   }
-  t->response.append(data, length);
   return length;
 }
 
@@ -95,7 +89,10 @@ size_t on_header(char* data, size_t size, size_t count, void* transfer) {
         t->answer_too_large = true;
         return kStopTransfer;
       }
-      t->response.reserve(static_cast<std::size_t>(declared) + kReadAheadRoom);
+      if (!t->response.reserve(static_cast<std::size_t>(declared))) {
+        t->answer_out_of_memory = true;
+        return kStopTransfer;
+      }
     }
   }
   return size * count;
@@ -127,6 +124,7 @@ std::string answer_too_large_text(std::size_t ceiling) {
 
 std::string CurlTransfer::error_text(CURLcode code) const {
   if (answer_too_large) return answer_too_large_text(answer_ceiling);
+  if (answer_out_of_memory) return curl_easy_strerror(CURLE_OUT_OF_MEMORY);
   // The first attempt went out on a reused connection that died before any answer
   // byte came back: exactly what curl reports when a fresh connection does that.
   if (send_attempts > 1) return curl_easy_strerror(CURLE_GOT_NOTHING);
@@ -186,6 +184,10 @@ CURLcode configure_transfer(CurlTransfer& transfer, HttpRequest& request, const 
   set(CURLOPT_PREREQDATA, &transfer);
   set(CURLOPT_OPENSOCKETFUNCTION, &open_socket);
   transfer.answer_ceiling = request.answer_ceiling;
+  // A large answer is read in large pieces: each piece is one trip through the event
+  // loop, and curl's default of 16 KiB makes thousands of them for a vault listing.
+  if (request.answer_ceiling > kDefaultAnswerCeiling) set(CURLOPT_BUFFERSIZE, kLargeAnswerReadSize);
+  transfer.response = AnswerBuffer(request.answer_read_past_end);
 
   bool has_content_type = false;
   for (auto& [name, value] : request.headers) {

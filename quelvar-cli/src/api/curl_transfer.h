@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "api/answer_buffer.h"
 #include "api/http_message.h"
 #include "api/http_transport.h"
 
@@ -34,12 +35,15 @@ struct CurlTransfer {
   CURL* easy = nullptr;  // owned by the transport, not by this record
   curl_slist* headers = nullptr;
   std::string body;
-  std::string response;
+  /// The answer body, with the read-ahead room the request asked for.
+  AnswerBuffer response;
   std::size_t answer_ceiling = kDefaultAnswerCeiling;
   /// The status line and headers of the final (non-1xx) answer have all arrived.
   bool final_headers_seen = false;
   /// The answer announced or sent more than answer_ceiling bytes; the transfer was stopped.
   bool answer_too_large = false;
+  /// No memory could be had for the answer body; the transfer was stopped.
+  bool answer_out_of_memory = false;
   /// How often the request was about to be sent; curl tries again after a reused
   /// connection died, and that second attempt is refused.
   int send_attempts = 0;

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "api/answer_buffer.h"
+
 namespace quelvar {
 
 /// The most bytes an answer body may have unless the request says otherwise: every
@@ -24,11 +26,14 @@ struct HttpRequest {
   /// A longer answer body ends the transfer at once as a Network error: a service
   /// that never stops sending must not take the client's memory with it.
   std::size_t answer_ceiling = kDefaultAnswerCeiling;
+  /// Readable bytes the answer's reader needs after the end of the body (a reader
+  /// that reads whole blocks says how many); the body is received with them in place.
+  std::size_t answer_read_past_end = 0;
 };
 
 struct HttpResponse {
   long status = 0;
-  std::string body;
+  AnswerBuffer body;
   /// Set when the status and headers arrived but the body could not be read in full
   /// (connection lost, time-out): the transport's error text. body is then partial.
   std::optional<std::string> body_error;

@@ -25,7 +25,9 @@ asio::awaitable<Result<int>> handle_audit(const AuditCommand& command, LoadedSes
   auto client = ApiClient::create(executor, session.api_url);
   if (!client) co_return std::move(client).error();
 
-  auto records = co_await fetch_vault_records(*client, session, loaded.device_key, std::nullopt);
+  // The audit reads the texts only, never the documents.
+  auto records =
+      co_await fetch_vault_records(*client, session, loaded.device_key, std::nullopt, RecordContent::Texts);
   if (!records) co_return std::move(records).error();
 
   const BreachRangeSource ranges = [&](std::string prefix) -> asio::awaitable<Result<std::string>> {

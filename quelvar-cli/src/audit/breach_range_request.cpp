@@ -25,7 +25,7 @@ asio::awaitable<Result<std::string>> fetch_breach_range(ApiClient& client, std::
   auto sent = co_await std::move(sending);
   auto response = require_success(std::move(sent), label);
   if (!response) co_return std::move(response).error();
-  co_return std::move(response->body);
+  co_return std::string(response->body.view());
 }
 
 }  // namespace quelvar

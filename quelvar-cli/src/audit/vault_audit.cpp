@@ -42,7 +42,7 @@ VulnerableItem vulnerable_item(const VaultRecord& record, const PasswordStrength
 
 }  // namespace
 
-asio::awaitable<Result<AuditReport>> audit_vault_records(const std::vector<VaultRecord>& records, bool check_breaches,
+asio::awaitable<Result<AuditReport>> audit_vault_records(std::span<const VaultRecord> records, bool check_breaches,
                                                          const BreachRangeSource& fetch_range) {
   std::vector<const VaultRecord*> audited;
   for (const VaultRecord& record : records)

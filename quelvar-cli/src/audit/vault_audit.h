@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <span>
 #include <vector>
 
 #include <asio/awaitable.hpp>
@@ -22,7 +23,7 @@ using BreachRangeSource = std::function<asio::awaitable<Result<std::string>>(std
 /// The report for records (in vault order). Ranges are requested one after another,
 /// each distinct prefix once; the first failing request ends the audit with its error.
 /// summary_saved is left false: storing the summary is the caller's step.
-asio::awaitable<Result<AuditReport>> audit_vault_records(const std::vector<VaultRecord>& records, bool check_breaches,
+asio::awaitable<Result<AuditReport>> audit_vault_records(std::span<const VaultRecord> records, bool check_breaches,
                                                          const BreachRangeSource& fetch_range);
 
 }  // namespace quelvar

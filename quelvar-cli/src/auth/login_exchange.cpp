@@ -80,7 +80,7 @@ Result<LoginAnswer> login_answer(Result<HttpResponse> response, std::string_view
   auto answer = require_success(std::move(response), label);
   if (!answer) return std::move(answer).error();
   auto value = read_login_answer(*answer);
-  wipe_string(answer->body);
+  answer->body.clear();
   return value;
 }
 

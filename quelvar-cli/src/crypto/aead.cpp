@@ -1,10 +1,13 @@
 #include "crypto/aead.h"
 
 #include <openssl/evp.h>
+#include <sodium.h>
 
 #include <algorithm>
 #include <climits>
 #include <memory>
+
+#include "crypto/sodium_init.h"
 
 namespace quelvar {
 namespace {
@@ -47,12 +50,27 @@ std::optional<SealedBox> aes256gcm_seal(ByteView key, ByteView nonce, ByteView a
   return box;
 }
 
+// Where the processor has the AES and carry-less multiply instructions, libsodium
+// opens each item directly: OpenSSL's provider layer spends more on looking up its
+// parameters by name, at every new key and tag, than on decrypting a small record.
+// Both are the same standard cipher.
 struct Aes256GcmOpener::Context {
-  CipherContext ctx{EVP_CIPHER_CTX_new()};  // freeing it clears the key schedule
-  bool ready = ctx && EVP_DecryptInit_ex(ctx.get(), aes256gcm_cipher(), nullptr, nullptr, nullptr) == 1;
+  bool native = false;
+  CipherContext ctx;  // freeing it clears the key schedule
+  bool ready = false;
 };
 
-Aes256GcmOpener::Aes256GcmOpener() : context_(std::make_unique<Context>()) {}
+Aes256GcmOpener::Aes256GcmOpener() : context_(std::make_unique<Context>()) {
+  ensure_sodium_initialised();
+  context_->native = crypto_aead_aes256gcm_is_available() == 1;
+  if (context_->native) {
+    context_->ready = true;
+    return;
+  }
+  context_->ctx.reset(EVP_CIPHER_CTX_new());
+  context_->ready = context_->ctx &&
+                    EVP_DecryptInit_ex(context_->ctx.get(), aes256gcm_cipher(), nullptr, nullptr, nullptr) == 1;
+}
 Aes256GcmOpener::~Aes256GcmOpener() = default;
 
 bool Aes256GcmOpener::open(ByteView key, ByteView nonce, ByteView associated_data, ByteView ciphertext, ByteView tag,
@@ -60,6 +78,12 @@ bool Aes256GcmOpener::open(ByteView key, ByteView nonce, ByteView associated_dat
   if (!context_->ready || !sizes_ok(key, nonce, associated_data.size(), ciphertext.size()) ||
       tag.size() != kGcmTagSize || out.size() < ciphertext.size())
     return false;
+  if (context_->native) {
+    // The key schedule lives on libsodium's stack and is wiped there.
+    return crypto_aead_aes256gcm_decrypt_detached(out.data(), nullptr, ciphertext.data(), ciphertext.size(),
+                                                  tag.data(), associated_data.data(), associated_data.size(),
+                                                  nonce.data(), key.data()) == 0;
+  }
   EVP_CIPHER_CTX* ctx = context_->ctx.get();
   int len = 0;
   std::array<std::uint8_t, kGcmTagSize> expected;

@@ -86,10 +86,12 @@ bool base64_decode_to(std::string_view text, const std::array<std::int8_t, 256>&
   if (symbols > 0 && text[symbols - 1] == '=') --symbols;
   if (symbols > 0 && text[symbols - 1] == '=' && symbols == text.size() - 1) --symbols;
   if (symbols % 4 == 1) return false;
-  written = 0;
   std::size_t i = 0;
   // Whole groups of four symbols first, three bytes at a time; a vault answer is
-  // mostly base64.
+  // mostly base64. The bytes go through a local pointer and count: stores through a
+  // byte pointer could otherwise change `written` for all the compiler knows.
+  std::uint8_t* const start = out.data();
+  std::uint8_t* next = start;
   for (; i + 4 <= symbols; i += 4) {
     const int a = reverse[static_cast<unsigned char>(text[i])];
     const int b = reverse[static_cast<unsigned char>(text[i + 1])];
@@ -97,9 +99,10 @@ bool base64_decode_to(std::string_view text, const std::array<std::int8_t, 256>&
     const int d = reverse[static_cast<unsigned char>(text[i + 3])];
     if ((a | b | c | d) < 0) return false;
     const auto group = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
-    out[written++] = static_cast<std::uint8_t>(group >> 16);
-    out[written++] = static_cast<std::uint8_t>(group >> 8);
-    out[written++] = static_cast<std::uint8_t>(group);
+    next[0] = static_cast<std::uint8_t>(group >> 16);
+    next[1] = static_cast<std::uint8_t>(group >> 8);
+    next[2] = static_cast<std::uint8_t>(group);
+    next += 3;
   }
   std::uint32_t accumulator = 0;
   int bits = 0;
@@ -110,9 +113,10 @@ bool base64_decode_to(std::string_view text, const std::array<std::int8_t, 256>&
     bits += 6;
     if (bits >= 8) {
       bits -= 8;
-      out[written++] = static_cast<std::uint8_t>(accumulator >> bits);
+      *next++ = static_cast<std::uint8_t>(accumulator >> bits);
     }
   }
+  written = static_cast<std::size_t>(next - start);
   return (accumulator & ((1u << bits) - 1)) == 0;
 }
 

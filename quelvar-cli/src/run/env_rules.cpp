@@ -45,7 +45,7 @@ bool is_login(std::string_view record_type) {
 }
 
 Result<void> add_login_variables(InjectionMap& map, const std::string& name_start, const VaultRecord& record) {
-  const std::pair<const char*, const std::string*> fields[] = {
+  const std::pair<const char*, const std::string_view*> fields[] = {
       {"_USERNAME", &record.username}, {"_PASSWORD", &record.password}, {"_URL", &record.url}};
   for (const auto& [suffix, value] : fields) {
     if (value->empty()) continue;

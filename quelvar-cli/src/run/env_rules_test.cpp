@@ -5,24 +5,27 @@
 namespace quelvar {
 namespace {
 
-VaultRecord record(std::string type, std::string title, std::string username = "", std::string password = "",
-                   std::string url = "", std::string notes = "") {
+// One record whose texts are copies kept by the returned list.
+VaultRecords record(std::string type, std::string title, std::string username = "", std::string password = "",
+                    std::string url = "", std::string notes = "") {
+  const std::string id = "id-" + title;
   VaultRecord r;
-  r.id = "id-" + title;
-  r.record_type = std::move(type);
-  r.title = std::move(title);
-  r.username = std::move(username);
-  r.password = std::move(password);
-  r.url = std::move(url);
-  r.notes = std::move(notes);
-  return r;
+  r.id = id;
+  r.record_type = type;
+  r.title = title;
+  r.username = username;
+  r.password = password;
+  r.url = url;
+  r.notes = notes;
+  VaultRecords kept;
+  kept.add(r);
+  return kept;
 }
 
-// Records are move-only, so lists of them are built by moving.
 template <class... Records>
-std::vector<VaultRecord> list(Records&&... records) {
-  std::vector<VaultRecord> out;
-  (out.push_back(std::forward<Records>(records)), ...);
+VaultRecords list(Records&&... records) {
+  VaultRecords out;
+  (out.add(records[0]), ...);
   return out;
 }
 
@@ -33,7 +36,7 @@ std::map<std::string, std::string> plain(const InjectionMap& map) {
 }
 
 Result<std::map<std::string, std::string>> environment_for(std::string_view prefix,
-                                                            const std::vector<VaultRecord>& records) {
+                                                            std::span<const VaultRecord> records) {
   std::vector<const VaultRecord*> selected;
   for (const VaultRecord& r : records) selected.push_back(&r);
   auto map = build_child_environment(prefix, selected);
@@ -138,7 +141,7 @@ TEST(BuildChildEnvironment, OtherRecordsGiveTheirNotesLines) {
 }
 
 TEST(BuildChildEnvironment, TheFirstRefusedNameEndsIt) {
-  std::vector<std::pair<std::vector<VaultRecord>, std::string>> cases;
+  std::vector<std::pair<VaultRecords, std::string>> cases;
   cases.emplace_back(list(record("NOTE", "n", "", "", "", "OK=1\npath=/tmp")),
                      "Sobrescrita da variável protegida 'PATH' foi bloqueada por segurança");
   cases.emplace_back(list(record("NOTE", "n", "", "", "", "9LIVES=1")), "Nome de variável de ambiente inválido: '9LIVES'");

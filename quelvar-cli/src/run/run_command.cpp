@@ -12,7 +12,7 @@ namespace {
 
 // Every record in the service's order, or the named ones in the order named (the
 // same record may come more than once).
-Result<std::vector<const VaultRecord*>> selected_records(const std::vector<VaultRecord>& records,
+Result<std::vector<const VaultRecord*>> selected_records(std::span<const VaultRecord> records,
                                                          const std::vector<std::string>& queries) {
   std::vector<const VaultRecord*> selected;
   if (queries.empty()) {
@@ -29,11 +29,13 @@ Result<std::vector<const VaultRecord*>> selected_records(const std::vector<Vault
   return selected;
 }
 
-asio::awaitable<Result<std::vector<VaultRecord>>> fetch_all_records(LoadedSession& loaded) {
+asio::awaitable<Result<VaultRecords>> fetch_all_records(LoadedSession& loaded) {
   // The client (and its connections) ends here, before any child could inherit them.
   auto client = ApiClient::create(co_await asio::this_coro::executor, loaded.session.api_url);
   if (!client) co_return std::move(client).error();
-  co_return co_await fetch_vault_records(*client, loaded.session, loaded.device_key, std::nullopt);
+  // The environment is made from the texts; the documents are not needed.
+  co_return co_await fetch_vault_records(*client, loaded.session, loaded.device_key, std::nullopt,
+                                         RecordContent::Texts);
 }
 
 }  // namespace

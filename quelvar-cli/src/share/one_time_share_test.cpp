@@ -57,7 +57,7 @@ TEST(ShareRequestBody, SortedMembersAndValuesPassedOnUnchanged) {
 
 TEST(RecordSharePayload, CompactWithSortedMembers) {
   VaultRecord record;
-  record.document = SecretString(std::string_view(R"({"username":"ana","url":"https://b.test","title":"Banco","password":"s3 nha"})"));
+  record.document = R"({"username":"ana","url":"https://b.test","title":"Banco","password":"s3 nha"})";
   record.document_is_json = true;
   EXPECT_EQ(record_share_payload(record).view(),
             R"({"password":"s3 nha","title":"Banco","url":"https://b.test","username":"ana"})");

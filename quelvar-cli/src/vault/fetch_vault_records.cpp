@@ -41,7 +41,7 @@ std::string vault_items_path(std::optional<std::string_view> record_type_filter)
   return path + "?record_type=" + percent_encoded(ascii_upper(filter));
 }
 
-asio::awaitable<Result<std::vector<VaultRecord>>> fetch_vault_records(
+asio::awaitable<Result<VaultRecords>> fetch_vault_records(
     ApiClient& client, const SessionData& session, const DeviceKey& device_key,
     std::optional<std::string_view> record_type_filter, RecordContent content) {
   // The key is checked before anything is sent, so a damaged session fails even for
@@ -52,7 +52,7 @@ asio::awaitable<Result<std::vector<VaultRecord>>> fetch_vault_records(
   const std::string path = vault_items_path(record_type_filter);
   auto items = co_await fetch_vault_items(client, path, session.access_token.view(), device_key);
   if (!items) co_return std::move(items).error();
-  co_return decrypt_vault_items(items->items(), *vault_key, session.account_id, content);
+  co_return decrypt_vault_items(std::move(*items), *vault_key, session.account_id, content);
 }
 
 }  // namespace quelvar

@@ -25,7 +25,7 @@ std::string vault_items_path(std::optional<std::string_view> record_type_filter)
 /// Checks the session's vault key, fetches the items (the filter only for `list`),
 /// and opens every one of them, keeping what `content` names of each. The vault key
 /// is wiped before this returns.
-asio::awaitable<Result<std::vector<VaultRecord>>> fetch_vault_records(
+asio::awaitable<Result<VaultRecords>> fetch_vault_records(
     ApiClient& client, const SessionData& session, const DeviceKey& device_key,
     std::optional<std::string_view> record_type_filter, RecordContent content = RecordContent::Everything);
 

@@ -14,7 +14,7 @@ namespace {
 
 // The text of one field, written as it is: no quoting, no line feed. An empty field
 // writes nothing at all.
-const std::string* text_field(const VaultRecord& record, std::string_view field) {
+const std::string_view* text_field(const VaultRecord& record, std::string_view field) {
   if (field == "password") return &record.password;
   if (field == "username") return &record.username;
   if (field == "url") return &record.url;
@@ -23,7 +23,7 @@ const std::string* text_field(const VaultRecord& record, std::string_view field)
 }
 
 Result<int> print_field(const VaultRecord& record, const std::string& field) {
-  if (const std::string* text = text_field(record, field)) {
+  if (const std::string_view* text = text_field(record, field)) {
     auto written = write_stdout(*text);
     if (!written) return std::move(written).error();
     return 0;

@@ -1,10 +1,9 @@
 #include "vault/list_command.h"
 
-#include <unistd.h>
-
 #include <asio/this_coro.hpp>
 
 #include "core/output.h"
+#include "platform/standard_streams.h"
 #include "vault/fetch_vault_records.h"
 #include "vault/record_output.h"
 
@@ -19,10 +18,15 @@ asio::awaitable<Result<int>> handle_list(const ListCommand& command, LoadedSessi
       co_await fetch_vault_records(*client, loaded.session, loaded.device_key, filter, RecordContent::Listing);
   if (!records) co_return std::move(records).error();
 
-  // The whole listing is built before the first byte is written.
-  const auto destination = isatty(STDOUT_FILENO) ? ListingDestination::Terminal : ListingDestination::Stream;
-  const std::string listing = command.json ? listing_json(*records) : listing_text(*records, destination);
-  auto written = command.json ? write_json_stdout(listing) : write_stdout(listing);
+  // Every record has opened before the first byte is written; the listing then goes
+  // out in blocks as it is made.
+  const auto destination = platform::standard_output_is_terminal() ? ListingDestination::Terminal : ListingDestination::Stream;
+  // Blocks end between records, so no character is split across two of them.
+  const ListingSink to_stdout = [json = command.json](std::string_view block) {
+    return json ? write_json_stdout(block) : write_stdout(block);
+  };
+  auto written = command.json ? write_listing_json(*records, to_stdout)
+                              : write_listing_text(*records, destination, to_stdout);
   if (!written) co_return std::move(written).error();
   co_return 0;
 }

@@ -42,7 +42,11 @@ std::string_view trimmed(std::string_view text) {
 }
 
 void append_folded(std::string& out, std::string_view text) {
-  for (const char c : trimmed(text)) out += ascii_lower(c);
+  text = trimmed(text);
+  const std::size_t start = out.size();
+  out.append(text);
+  for (std::size_t i = start; i < out.size(); ++i)
+    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
 }
 
 // The identity part shared by both associated-data strings: "A:I", both trimmed and
@@ -68,82 +72,6 @@ std::string aead_failure() { return CryptoError::plain(CryptoError::Kind::Aead).
 std::string invalid_input(std::string detail) {
   return CryptoError::with_detail(CryptoError::Kind::InvalidInput, std::move(detail)).display();
 }
-
-// Opens items one after another with one cipher context and one document reader, and
-// reuses its buffers from item to item: a vault of thousands of small records would
-// otherwise spend more on setting up and allocating than on decrypting. Its secret
-// buffers (the record key, the plaintext) are wiped when they grow and when the
-// opener goes.
-class ItemOpener {
- public:
-  // The item's record key, valid until the next call.
-  Result<ByteView> unwrap(ByteView vault_key, const VaultItemDto& item, std::string_view account_id) {
-    if (!base64_decode_into(trimmed(item.wrapped_record_key), sealed_))
-      return CliError::crypto("wrapped_record_key base64 inválido");
-    if (auto nonce = decode_nonce(item.key_nonce, "key_nonce base64 inválido"); !nonce) return std::move(nonce).error();
-    if (auto tag = decode_tag(item.key_auth_tag, "key_auth_tag base64 inválido"); !tag) return std::move(tag).error();
-
-    associated_data_.assign(kRecordKeyWrapLabel);
-    append_folded_identity(associated_data_, account_id, item.id);
-    make_room(record_key_, sealed_.size());
-    const auto failure = [&item](const std::string& text) {
-      return CliError::crypto("unwrap_record_key '" + clip_outside_text(item.id) + "': " + text);
-    };
-    if (!aead_.open(vault_key, nonce_, as_bytes(associated_data_), sealed_, tag_, record_key_.span()))
-      return failure(aead_failure());
-    if (sealed_.size() != kRecordKeySize) return failure(invalid_input("Tamanho de chave de registro inválido"));
-    return ByteView(record_key_.span().first(kRecordKeySize));
-  }
-
-  // The item's record. The plaintext lives in the opener's buffer until the next item
-  // overwrites it.
-  Result<VaultRecord> decrypt(ByteView record_key, const VaultItemDto& item, std::string_view account_id,
-                              RecordContent content = RecordContent::Everything) {
-    if (!base64_decode_into(trimmed(item.encrypted_blob), sealed_))
-      return CliError::crypto("encrypted_blob base64 inválido");
-    if (auto nonce = decode_nonce(item.nonce, "nonce base64 inválido"); !nonce) return std::move(nonce).error();
-    if (auto tag = decode_tag(item.auth_tag, "auth_tag base64 inválido"); !tag) return std::move(tag).error();
-
-    const auto canonical_type = canonical_record_type(item.record_type);
-    if (!canonical_type)
-      return CliError::crypto("record_type inválido: " + invalid_input("Tipo de registro de cofre desconhecido"));
-
-    associated_data_.assign(kVaultRecordLabel);
-    append_record_binding(associated_data_, account_id, item.id, item.version, *canonical_type);
-    make_room(plaintext_, sealed_.size() + RecordDocumentReader::kPadding);
-    const auto plaintext = plaintext_.span().first(sealed_.size());
-    if (!aead_.open(record_key, nonce_, as_bytes(associated_data_), sealed_, tag_, plaintext))
-      return CliError::crypto("decrypt_vault_record '" + clip_outside_text(item.id) + "': " + aead_failure());
-    return documents_.read(item, plaintext, content);
-  }
-
- private:
-  static Result<void> decode_sized(std::string_view text, const char* failure, Bytes& out, std::size_t expected,
-                                   const char* size_message) {
-    if (!base64_decode_into(trimmed(text), out)) return CliError::crypto(failure);
-    if (out.size() != expected)
-      return CliError::crypto(std::string(size_message) + std::to_string(expected) + " bytes, obteve " +
-                              std::to_string(out.size()));
-    return {};
-  }
-  Result<void> decode_nonce(std::string_view text, const char* failure) {
-    return decode_sized(text, failure, nonce_, kGcmNonceSize, "Nonce AES-GCM inválido: esperado ");
-  }
-  Result<void> decode_tag(std::string_view text, const char* failure) {
-    return decode_sized(text, failure, tag_, kGcmTagSize, "Auth tag AES-GCM inválido: esperado ");
-  }
-
-  static void make_room(SecretBuffer& buffer, std::size_t size) {
-    if (buffer.size() < size) buffer = SecretBuffer(std::max(size, 2 * buffer.size()));
-  }
-
-  Aes256GcmOpener aead_;
-  RecordDocumentReader documents_;
-  Bytes sealed_, nonce_, tag_;  // what the service holds anyway: not secret
-  std::string associated_data_;
-  SecretBuffer record_key_;
-  SecretBuffer plaintext_;
-};
 
 }  // namespace
 
@@ -174,35 +102,118 @@ Result<SecretBuffer> parse_vault_key(std::string_view vault_key_hex) {
   return std::move(*key);
 }
 
-Result<SecretBuffer> unwrap_record_key(const SecretBuffer& vault_key, const VaultItemDto& item,
-                                       std::string_view account_id) {
-  ItemOpener opener;
-  auto record_key = opener.unwrap(vault_key, item, account_id);
-  if (!record_key) return std::move(record_key).error();
-  return SecretBuffer(*record_key);
-}
+struct RecordOpener::Buffers {
+  RecordContent content;
+  Aes256GcmOpener aead;
+  RecordDocumentReader documents;
+  RecordTexts texts;
+  Bytes sealed, nonce, tag;  // what the service holds anyway: not secret
+  std::string associated_data;
+  SecretBuffer record_key;
+  SecretBuffer plaintext;
 
-Result<VaultRecord> decrypt_vault_record(const SecretBuffer& record_key, const VaultItemDto& item,
-                                         std::string_view account_id) {
-  ItemOpener opener;
-  return opener.decrypt(record_key, item, account_id);
-}
-
-Result<std::vector<VaultRecord>> decrypt_vault_items(std::span<const VaultItemDto> items,
-                                                     const SecretBuffer& vault_key, std::string_view account_id,
-                                                     RecordContent content) {
-  std::vector<VaultRecord> records;
-  records.reserve(items.size());
-  ItemOpener opener;
-  for (const VaultItemDto& item : items) {
-    // On failure the records so far and the opener's buffers wipe themselves.
-    auto record_key = opener.unwrap(vault_key, item, account_id);
-    if (!record_key) return std::move(record_key).error();
-    auto record = opener.decrypt(*record_key, item, account_id, content);
-    if (!record) return std::move(record).error();
-    records.push_back(std::move(*record));
+  static void make_room(SecretBuffer& buffer, std::size_t size) {
+    if (buffer.size() < size) buffer = SecretBuffer(std::max(size, 2 * buffer.size()));
   }
-  return records;
+
+  static Result<void> decode_sized(std::string_view text, const char* failure, Bytes& out, std::size_t expected,
+                                   const char* size_message) {
+    if (!base64_decode_into(trimmed(text), out)) return CliError::crypto(failure);
+    if (out.size() != expected)
+      return CliError::crypto(std::string(size_message) + std::to_string(expected) + " bytes, obteve " +
+                              std::to_string(out.size()));
+    return {};
+  }
+  Result<void> decode_nonce(std::string_view text, const char* failure) {
+    return decode_sized(text, failure, nonce, kGcmNonceSize, "Nonce AES-GCM inválido: esperado ");
+  }
+  Result<void> decode_tag(std::string_view text, const char* failure) {
+    return decode_sized(text, failure, tag, kGcmTagSize, "Auth tag AES-GCM inválido: esperado ");
+  }
+};
+
+RecordOpener::RecordOpener(RecordContent content) : buffers_(std::make_unique<Buffers>()) {
+  buffers_->content = content;
+}
+RecordOpener::~RecordOpener() = default;
+
+RecordTexts RecordOpener::take_texts() { return std::move(buffers_->texts); }
+
+Result<ByteView> unwrap_record_key(RecordOpener& opener, ByteView vault_key, const VaultItemDto& item,
+                                   std::string_view account_id) {
+  RecordOpener::Buffers& b = *opener.buffers_;
+  if (!base64_decode_into(trimmed(item.wrapped_record_key), b.sealed))
+    return CliError::crypto("wrapped_record_key base64 inválido");
+  if (auto nonce = b.decode_nonce(item.key_nonce, "key_nonce base64 inválido"); !nonce) return std::move(nonce).error();
+  if (auto tag = b.decode_tag(item.key_auth_tag, "key_auth_tag base64 inválido"); !tag) return std::move(tag).error();
+
+  b.associated_data.assign(kRecordKeyWrapLabel);
+  append_folded_identity(b.associated_data, account_id, item.id);
+  RecordOpener::Buffers::make_room(b.record_key, b.sealed.size());
+  const auto failure = [&item](const std::string& text) {
+    return CliError::crypto("unwrap_record_key '" + clip_outside_text(item.id) + "': " + text);
+  };
+  if (!b.aead.open(vault_key, b.nonce, as_bytes(b.associated_data), b.sealed, b.tag, b.record_key.span()))
+    return failure(aead_failure());
+  if (b.sealed.size() != kRecordKeySize) return failure(invalid_input("Tamanho de chave de registro inválido"));
+  return ByteView(b.record_key.span().first(kRecordKeySize));
+}
+
+Result<VaultRecord> decrypt_vault_record(RecordOpener& opener, ByteView record_key, const VaultItemDto& item,
+                                         std::string_view account_id) {
+  RecordOpener::Buffers& b = *opener.buffers_;
+  if (!base64_decode_into(trimmed(item.encrypted_blob), b.sealed)) return CliError::crypto("encrypted_blob base64 inválido");
+  if (auto nonce = b.decode_nonce(item.nonce, "nonce base64 inválido"); !nonce) return std::move(nonce).error();
+  if (auto tag = b.decode_tag(item.auth_tag, "auth_tag base64 inválido"); !tag) return std::move(tag).error();
+
+  const auto canonical_type = canonical_record_type(item.record_type);
+  if (!canonical_type)
+    return CliError::crypto("record_type inválido: " + invalid_input("Tipo de registro de cofre desconhecido"));
+
+  b.associated_data.assign(kVaultRecordLabel);
+  append_record_binding(b.associated_data, account_id, item.id, item.version, *canonical_type);
+  RecordOpener::Buffers::make_room(b.plaintext, b.sealed.size() + RecordDocumentReader::kPadding);
+  const auto plaintext = b.plaintext.span().first(b.sealed.size());
+  if (!b.aead.open(record_key, b.nonce, as_bytes(b.associated_data), b.sealed, b.tag, plaintext))
+    return CliError::crypto("decrypt_vault_record '" + clip_outside_text(item.id) + "': " + aead_failure());
+  return b.documents.read(item, plaintext, b.texts, b.content);
+}
+
+namespace {
+
+// Items opened between two givings-back of the used-up items' memory: some megabytes
+// of answer each time.
+constexpr std::size_t kItemsBetweenDiscards = 4096;
+
+Result<VaultRecords> open_items(std::span<const VaultItemDto> items, const SecretBuffer& vault_key,
+                                std::string_view account_id, RecordContent content, VaultItems* used_up) {
+  VaultRecordList records;
+  records.reserve(items.size());
+  RecordOpener opener(content);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const VaultItemDto& item = items[i];
+    // On failure the opener's arena and buffers wipe themselves.
+    auto record_key = unwrap_record_key(opener, vault_key, item, account_id);
+    if (!record_key) return std::move(record_key).error();
+    auto record = decrypt_vault_record(opener, *record_key, item, account_id);
+    if (!record) return std::move(record).error();
+    records.push_back(*record);
+    if (used_up && (i + 1) % kItemsBetweenDiscards == 0) used_up->discard_front(i + 1);
+  }
+  return VaultRecords(std::move(records), opener.take_texts());
+}
+
+}  // namespace
+
+Result<VaultRecords> decrypt_vault_items(std::span<const VaultItemDto> items, const SecretBuffer& vault_key,
+                                         std::string_view account_id, RecordContent content) {
+  return open_items(items, vault_key, account_id, content, nullptr);
+}
+
+Result<VaultRecords> decrypt_vault_items(VaultItems&& items, const SecretBuffer& vault_key,
+                                         std::string_view account_id, RecordContent content) {
+  VaultItems used_up = std::move(items);
+  return open_items(used_up.items(), vault_key, account_id, content, &used_up);
 }
 
 }  // namespace quelvar

@@ -11,12 +11,14 @@
 // relabelled no longer opens. Every writing client uses the same labels.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/bytes.h"
 #include "core/result.h"
 #include "crypto/secret_buffer.h"
 #include "vault/vault_item.h"
@@ -41,20 +43,50 @@ std::string vault_record_associated_data(std::string_view account_id, std::strin
 /// The 32-byte vault key from the session's hexadecimal text (blanks around allowed).
 Result<SecretBuffer> parse_vault_key(std::string_view vault_key_hex);
 
-/// Opens the item's record key (32 bytes) with the vault key.
-Result<SecretBuffer> unwrap_record_key(const SecretBuffer& vault_key, const VaultItemDto& item,
-                                       std::string_view account_id);
+/// Opens items one after another with one cipher context and one document reader,
+/// reusing its buffers from item to item: a vault of thousands of small records would
+/// otherwise spend more on setting up and allocating than on decrypting. Its secret
+/// buffers (the record key, the plaintext) are wiped when they grow and when the
+/// opener goes. The texts of the records it makes live in its arena.
+class RecordOpener {
+ public:
+  explicit RecordOpener(RecordContent content = RecordContent::Everything);
+  ~RecordOpener();
+  RecordOpener(const RecordOpener&) = delete;
+  RecordOpener& operator=(const RecordOpener&) = delete;
 
-/// Opens the item's record with its record key and reads the document into a record.
-/// The plaintext buffer is wiped before this returns.
-Result<VaultRecord> decrypt_vault_record(const SecretBuffer& record_key, const VaultItemDto& item,
+  /// The arena holding the texts of every record opened so far; taking it ends the
+  /// records' tie to the opener.
+  RecordTexts take_texts();
+
+ private:
+  friend Result<ByteView> unwrap_record_key(RecordOpener&, ByteView, const VaultItemDto&, std::string_view);
+  friend Result<VaultRecord> decrypt_vault_record(RecordOpener&, ByteView, const VaultItemDto&, std::string_view);
+  struct Buffers;
+  std::unique_ptr<Buffers> buffers_;
+};
+
+/// Opens the item's record key (32 bytes) with the vault key. The key lives in the
+/// opener until its next unwrap_record_key.
+Result<ByteView> unwrap_record_key(RecordOpener& opener, ByteView vault_key, const VaultItemDto& item,
+                                   std::string_view account_id);
+
+/// Opens the item's record with its record key and reads the document into a record
+/// whose texts live in the opener's arena. The plaintext stays in the opener's buffer
+/// until the next item overwrites it, and is wiped when the opener goes.
+Result<VaultRecord> decrypt_vault_record(RecordOpener& opener, ByteView record_key, const VaultItemDto& item,
                                          std::string_view account_id);
 
 /// Every item opened in order, one after another: all records, or the first item's
 /// error and nothing. The record keys and plaintexts live in buffers reused from item
 /// to item and wiped before this returns.
-Result<std::vector<VaultRecord>> decrypt_vault_items(std::span<const VaultItemDto> items,
-                                                     const SecretBuffer& vault_key, std::string_view account_id,
-                                                     RecordContent content = RecordContent::Everything);
+Result<VaultRecords> decrypt_vault_items(std::span<const VaultItemDto> items, const SecretBuffer& vault_key,
+                                         std::string_view account_id,
+                                         RecordContent content = RecordContent::Everything);
+/// The same, using the items up: the memory of the items already opened (answer and
+/// list) is given back as the records grow, so that a large vault is not held twice.
+Result<VaultRecords> decrypt_vault_items(VaultItems&& items, const SecretBuffer& vault_key,
+                                         std::string_view account_id,
+                                         RecordContent content = RecordContent::Everything);
 
 }  // namespace quelvar

@@ -33,10 +33,13 @@ class RecordCryptoTest : public ::testing::Test {
     return seal_vault_item(vault_key, account, plain);
   }
 
+  // The record's texts live in the fixture's opener, as long as the test.
+  RecordOpener opener;
+
   Result<VaultRecord> open(const SealedItem& item, std::string_view account = kAccount) {
-    auto record_key = unwrap_record_key(vault_key, item.view(), account);
+    auto record_key = unwrap_record_key(opener, vault_key, item.view(), account);
     if (!record_key) return std::move(record_key).error();
-    return decrypt_vault_record(*record_key, item.view(), account);
+    return decrypt_vault_record(opener, *record_key, item.view(), account);
   }
 };
 
@@ -134,7 +137,7 @@ TEST_F(RecordCryptoTest, OpensAndReadsDocuments) {
        [](const VaultRecord& r) {
          EXPECT_EQ(record_document_json(r), Json("hello"));
          EXPECT_EQ(r.title, "id-8");
-         EXPECT_EQ(r.username + r.password + r.url + r.notes, "");
+         EXPECT_EQ(std::string(r.username) + std::string(r.password) + std::string(r.url) + std::string(r.notes), "");
        }},
       {"not JSON, with an invalid byte", {"id-9", "NOTE", 1, "hello\xff"}, nullptr, "acc-0001",
        [](const VaultRecord& r) {
@@ -292,7 +295,7 @@ TEST_F(RecordCryptoTest, ItemsOpenInOrderOrNotAtAll) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message(), "decrypt_vault_record 'id-3': Falha na cifragem ou autenticação AEAD AES-256-GCM");
 
-  EXPECT_TRUE(decrypt_vault_items({}, vault_key, kAccount)->empty());
+  EXPECT_TRUE(decrypt_vault_items(std::span<const VaultItemDto>(), vault_key, kAccount)->empty());
 }
 
 TEST_F(RecordCryptoTest, AListingKeepsNoSecret) {
@@ -301,12 +304,12 @@ TEST_F(RecordCryptoTest, AListingKeepsNoSecret) {
   auto records = decrypt_vault_items({&view, 1}, vault_key, kAccount, RecordContent::Listing);
   ASSERT_TRUE(records.ok());
   const VaultRecord& r = (*records)[0];
-  EXPECT_EQ(r.title + r.username + r.url, "Tuw");
-  EXPECT_EQ(r.password + r.notes + std::string(r.document.view()), "");
+  EXPECT_EQ(std::string(r.title) + std::string(r.username) + std::string(r.url), "Tuw");
+  EXPECT_EQ(std::string(r.password) + std::string(r.notes) + std::string(r.document), "");
 
   auto texts = decrypt_vault_items({&view, 1}, vault_key, kAccount, RecordContent::Texts);
   ASSERT_TRUE(texts.ok());
-  EXPECT_EQ((*texts)[0].password + (*texts)[0].notes, "pn");
+  EXPECT_EQ(std::string((*texts)[0].password) + std::string((*texts)[0].notes), "pn");
   EXPECT_TRUE((*texts)[0].document.empty());
 }
 

@@ -19,13 +19,15 @@ namespace quelvar {
 
 /// Reads the documents of many records one after another. It looks at only what a
 /// record needs (the five texts, and whether the bytes are JSON at all) and builds no
-/// tree; its working memory is reused from one document to the next and wiped when
-/// the reader is destroyed.
+/// tree. The parser indexes the document where it lies and is never handed its text:
+/// strings are taken where they stand in the document, and the few with an escape are
+/// decoded into a buffer of the reader's own, wiped after each document. The texts a
+/// record keeps are copied into the arena it is given.
 class RecordDocumentReader {
  public:
   /// Bytes that must be readable after the end of each document handed to read():
   /// the parser reads whole blocks and ignores what lies past the end.
-  static constexpr std::size_t kPadding = 64;
+  static const std::size_t kPadding;
 
   RecordDocumentReader();
   ~RecordDocumentReader();
@@ -33,9 +35,9 @@ class RecordDocumentReader {
   RecordDocumentReader& operator=(const RecordDocumentReader&) = delete;
 
   /// The record for item whose decrypted document is `document`; kPadding bytes
-  /// after it must be readable. Copies what it keeps; the caller still owns (and
-  /// wipes) the plaintext.
-  VaultRecord read(const VaultItemDto& item, std::span<const std::uint8_t> document,
+  /// after it must be readable. What the record keeps is copied into texts; the
+  /// caller still owns (and wipes) the plaintext.
+  VaultRecord read(const VaultItemDto& item, std::span<const std::uint8_t> document, RecordTexts& texts,
                    RecordContent content = RecordContent::Everything);
 
  private:
@@ -43,8 +45,8 @@ class RecordDocumentReader {
   std::unique_ptr<Parser> parser_;
 };
 
-/// One document on its own (copied into a padded buffer first).
-VaultRecord record_from_document(const VaultItemDto& item, std::span<const std::uint8_t> plaintext);
+/// One document on its own (copied into a padded buffer first), as a vault of one.
+VaultRecords record_from_document(const VaultItemDto& item, std::span<const std::uint8_t> plaintext);
 
 /// The record's document as a JSON value (objects with their members sorted by name):
 /// the document itself, or the substitute object when it is not JSON. Holds secrets:

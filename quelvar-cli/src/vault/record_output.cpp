@@ -1,5 +1,8 @@
 #include "vault/record_output.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <nlohmann/json.hpp>
 
 #include "core/text.h"
@@ -21,10 +24,24 @@ std::string dumped(const Json& value, int indent = -1) {
 // Appends text as a JSON string literal, byte for byte as the JSON writer prints it
 // (control characters escaped, UTF-8 kept as it is). Text that is not UTF-8 goes
 // through the writer itself, which replaces the invalid sequences.
-void append_json_string(std::string& out, const std::string& text) {
+// Whether every byte is ASCII, eight at a time: record texts mostly are, and then no
+// decoding is needed to know the text is valid UTF-8.
+bool is_ascii(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (word & 0x8080808080808080ULL) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  if (!is_valid_utf8(text)) {
-    out += dumped(Json(text));
+  if (!is_ascii(text) && !is_valid_utf8(text)) {
+    out += dumped(Json(std::string(text)));
     return;
   }
   out += '"';
@@ -33,7 +50,7 @@ void append_json_string(std::string& out, const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text, run, i - run);
+    out.append(text.substr(run, i - run));
     run = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
@@ -49,11 +66,11 @@ void append_json_string(std::string& out, const std::string& text) {
         out += kHex[c & 0x0f];
     }
   }
-  out.append(text, run, text.size() - run);
+  out.append(text.substr(run));
   out += '"';
 }
 
-void append_string_member(std::string& out, const char* name, const std::string& text) {
+void append_string_member(std::string& out, const char* name, std::string_view text) {
   out += "  \"";
   out += name;
   out += "\": ";
@@ -61,14 +78,46 @@ void append_string_member(std::string& out, const char* name, const std::string&
   out += ",\n";
 }
 
-}  // namespace
+// Text made in blocks: a full block is handed to the sink and the next one starts in
+// the same memory. Without a sink the text is kept whole.
+class BlockWriter {
+ public:
+  explicit BlockWriter(const ListingSink* sink) : sink_(sink) {
+    if (sink_) out.reserve(kBlock + kBlock / 4);
+  }
 
-std::string listing_text(const std::vector<VaultRecord>& records, ListingDestination destination) {
-  std::size_t room = 0;
-  for (const VaultRecord& record : records)
-    room += 32 + record.id.size() + record.record_type.size() + record.title.size() + record.username.size();
   std::string out;
-  out.reserve(room);
+
+  // Called after each record: hands the block on once it is full.
+  void record_done() {
+    if (sink_ && out.size() >= kBlock) flush();
+  }
+  Result<void> finish() {
+    if (sink_ && !out.empty()) flush();
+    return status_;
+  }
+  bool failed() const { return !status_.ok(); }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{64} << 10;
+
+  void flush() {
+    if (status_) status_ = (*sink_)(out);
+    out.clear();
+  }
+
+  const ListingSink* sink_;
+  Result<void> status_;
+};
+
+void listing_text_into(std::span<const VaultRecord> records, ListingDestination destination, BlockWriter& writer) {
+  std::string& out = writer.out;
+  if (out.capacity() == 0) {
+    std::size_t room = 0;
+    for (const VaultRecord& record : records)
+      room += 32 + record.id.size() + record.record_type.size() + record.title.size() + record.username.size();
+    out.reserve(room);
+  }
   const bool terminal = destination == ListingDestination::Terminal;
   auto append = [&](std::string_view text) {
     if (terminal) out += terminal_safe(text);
@@ -85,21 +134,27 @@ std::string listing_text(const std::vector<VaultRecord>& records, ListingDestina
     out += '\t';
     append(record.username);
     out += '\n';
+    writer.record_done();
+    if (writer.failed()) return;
   }
-  return out;
 }
 
-std::string listing_json(const std::vector<VaultRecord>& records) {
-  if (records.empty()) return "[]\n";
+void listing_json_into(std::span<const VaultRecord> records, BlockWriter& writer) {
+  std::string& out = writer.out;
+  if (records.empty()) {
+    out += "[]\n";
+    return;
+  }
   // Written straight out rather than through a document tree: a large vault would
   // otherwise hold every summary twice. The members come in name order, as the
   // writer's sorted object type prints them.
-  std::size_t room = 2;
-  for (const VaultRecord& record : records)
-    room += 160 + record.id.size() + record.record_type.size() + record.title.size() + record.url.size() +
-            record.username.size();
-  std::string out;
-  out.reserve(room);
+  if (out.capacity() == 0) {
+    std::size_t room = 2;
+    for (const VaultRecord& record : records)
+      room += 160 + record.id.size() + record.record_type.size() + record.title.size() + record.url.size() +
+              record.username.size();
+    out.reserve(room);
+  }
   out += "[\n";
   for (const VaultRecord& record : records) {
     if (&record != &records.front()) out += ",\n";
@@ -116,9 +171,37 @@ std::string listing_json(const std::vector<VaultRecord>& records) {
     out += ",\n    \"version\": ";
     out += std::to_string(record.version);
     out += "\n  }";
+    writer.record_done();
+    if (writer.failed()) return;
   }
   out += "\n]\n";
-  return out;
+}
+
+}  // namespace
+
+std::string listing_text(std::span<const VaultRecord> records, ListingDestination destination) {
+  BlockWriter writer(nullptr);
+  listing_text_into(records, destination, writer);
+  return std::move(writer.out);
+}
+
+std::string listing_json(std::span<const VaultRecord> records) {
+  BlockWriter writer(nullptr);
+  listing_json_into(records, writer);
+  return std::move(writer.out);
+}
+
+Result<void> write_listing_text(std::span<const VaultRecord> records, ListingDestination destination,
+                                const ListingSink& sink) {
+  BlockWriter writer(&sink);
+  listing_text_into(records, destination, writer);
+  return writer.finish();
+}
+
+Result<void> write_listing_json(std::span<const VaultRecord> records, const ListingSink& sink) {
+  BlockWriter writer(&sink);
+  listing_json_into(records, writer);
+  return writer.finish();
 }
 
 SecretString record_json_form(const VaultRecord& record) {
@@ -128,7 +211,7 @@ SecretString record_json_form(const VaultRecord& record) {
   // Reserved once for the worst case (every byte escaped as \u00XX, every document
   // line indented), so no partial copy of the secrets is left behind by a regrowth.
   std::size_t room = 256 + document.size() * (1 + kIndent);
-  for (const std::string* text :
+  for (const std::string_view* text :
        {&record.id, &record.record_type, &record.title, &record.username, &record.password, &record.url, &record.notes})
     room += text->size() * 6;
   std::string out;

@@ -75,7 +75,7 @@ TEST(VaultListing, RecordJsonFormKeepsFieldOrderAndNestsTheDocument) {
   auto records = two_records();
   VaultRecord& r = records[0];
   r.notes = "line1\nline2";
-  r.document = SecretString(std::string_view(R"({"zeta":[1,{}],"alpha":{"b":[],"a":"é"}})"));
+  r.document = R"({"zeta":[1,{}],"alpha":{"b":[],"a":"é"}})";
   r.document_is_json = true;
   EXPECT_EQ(record_json_form(r).view(),
             "{\n"
@@ -98,10 +98,10 @@ TEST(VaultListing, RecordJsonFormKeepsFieldOrderAndNestsTheDocument) {
             "    ]\n"
             "  }\n"
             "}\n");
-  r.document = SecretString(std::string_view(R"( "text" )"));
+  r.document = R"( "text" )";
   EXPECT_TRUE(record_json_form(r).view().ends_with("  \"raw_json\": \"text\"\n}\n"));
   // Bytes that are not JSON stand in as the substitute object.
-  r.document = SecretString(std::string_view("a\xff"));
+  r.document = "a\xff";
   r.document_is_json = false;
   EXPECT_TRUE(record_json_form(r).view().ends_with(
       "  \"raw_json\": {\n    \"notes\": \"a\xef\xbf\xbd\",\n    \"title\": \"id-1\"\n  }\n}\n"));

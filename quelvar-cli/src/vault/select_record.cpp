@@ -5,7 +5,7 @@
 
 namespace quelvar {
 
-Result<const VaultRecord*> select_record(const std::vector<VaultRecord>& records, std::string_view query) {
+Result<const VaultRecord*> select_record(std::span<const VaultRecord> records, std::string_view query) {
   // Only the query is trimmed: a title that itself ends in a blank never matches.
   const std::string_view wanted = trim_white_space(query);
 

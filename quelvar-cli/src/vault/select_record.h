@@ -1,6 +1,7 @@
 #pragma once
 // select_record: picks one record by identifier or by unique title.
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,6 @@
 
 namespace quelvar {
 
-Result<const VaultRecord*> select_record(const std::vector<VaultRecord>& records, std::string_view query);
+Result<const VaultRecord*> select_record(std::span<const VaultRecord> records, std::string_view query);
 
 }  // namespace quelvar

@@ -5,21 +5,21 @@
 namespace quelvar {
 namespace {
 
-VaultRecord record(std::string id, std::string title) {
+VaultRecord record(std::string_view id, std::string_view title) {
   VaultRecord r;
-  r.id = std::move(id);
-  r.title = std::move(title);
+  r.id = id;
+  r.title = title;
   return r;
 }
 
-std::vector<VaultRecord> vault() {
-  std::vector<VaultRecord> records;
-  records.push_back(record("aaaa-1111", "Banco"));
-  records.push_back(record("bbbb-2222", "BANCO"));
-  records.push_back(record("cccc-3333", "Trailing "));
-  records.push_back(record("dddd-4444", "dddd-4444"));  // no title: the id stands in
-  records.push_back(record("eeee-5555", "DDDD-4444"));  // a title that looks like an id
-  records.push_back(record("ffff-6666", "Élan"));
+VaultRecords vault() {
+  VaultRecords records;
+  records.add(record("aaaa-1111", "Banco"));
+  records.add(record("bbbb-2222", "BANCO"));
+  records.add(record("cccc-3333", "Trailing "));
+  records.add(record("dddd-4444", "dddd-4444"));  // no title: the id stands in
+  records.add(record("eeee-5555", "DDDD-4444"));  // a title that looks like an id
+  records.add(record("ffff-6666", "Élan"));
   return records;
 }
 

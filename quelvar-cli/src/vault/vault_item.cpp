@@ -20,7 +20,7 @@ namespace od = simdjson::ondemand;
 // the answer (a string with an escape sequence is unescaped into the parser's own
 // buffer, so the parser stays only when some text lives there).
 struct VaultItems::Storage {
-  std::string body;
+  AnswerBuffer body;
   std::optional<od::parser> parser;
 };
 
@@ -28,6 +28,22 @@ VaultItems::VaultItems() = default;
 VaultItems::VaultItems(VaultItems&&) noexcept = default;
 VaultItems& VaultItems::operator=(VaultItems&&) noexcept = default;
 VaultItems::~VaultItems() = default;
+
+void VaultItems::discard_front(std::size_t count) {
+  if (count == 0 || count >= items_.size() || !storage_) return;
+  // The answer lists items in order, so every text of the items still to come lies
+  // past the lowest text of the next one (or in the parser's own buffer).
+  const VaultItemDto& next = items_[count];
+  const char* start = storage_->body.data();
+  const char* end = start + storage_->body.size();
+  const char* lowest = end;
+  for (std::string_view text : {next.id, next.record_type, next.encrypted_blob, next.nonce, next.auth_tag,
+                                next.wrapped_record_key, next.key_nonce, next.key_auth_tag})
+    if (text.data() >= start && text.data() < lowest) lowest = text.data();
+  storage_->body.discard_front(static_cast<std::size_t>(lowest - start));
+  if (items_.capacity() * sizeof(VaultItemDto) >= LargeBlockAllocator<VaultItemDto>::kPagedFrom)
+    discard_pages(reinterpret_cast<char*>(items_.data()), count * sizeof(VaultItemDto));
+}
 
 namespace {
 
@@ -102,7 +118,7 @@ struct Seen {
 // is not JSON at all is reported as such even after one.
 class Walk {
  public:
-  explicit Walk(std::vector<VaultItemDto>& items) : items_(items) {}
+  explicit Walk(VaultItemList& items) : items_(items) {}
 
   std::optional<std::string> shape_error;
   bool uses_parser_buffer = false;  // some item text was unescaped into the parser
@@ -161,6 +177,10 @@ class Walk {
         break;
       }
       case od::json_type::null: {
+        // Likewise "null1": the word run on into a digit is one bad token.
+        std::string_view token;
+        if ((error = document.raw_json_token().get(token))) return error;
+        if (without_trailing_blanks(token) != "null") return simdjson::N_ATOM_ERROR;
         bool is_null = false;
         if ((error = document.is_null().get(is_null))) return error;
         if (!is_null) return simdjson::N_ATOM_ERROR;
@@ -316,16 +336,16 @@ class Walk {
     return value.get_string().get(text);
   }
 
-  std::vector<VaultItemDto>& items_;
+  VaultItemList& items_;
 };
 
 }  // namespace
 
-// Reads storage.body, which has at least SIMDJSON_PADDING bytes of capacity past its end.
+// Reads storage.body, which has at least SIMDJSON_PADDING readable bytes past its end.
 class VaultItemsReading {
  public:
   static Result<VaultItems> read(std::unique_ptr<VaultItems::Storage>& storage) {
-    const std::string& body = storage->body;
+    const std::string_view body = storage->body.view();
     JsonReadError refused;
     // The parser refuses both as well, but in its own words; these are the words
     // every reader of outside JSON uses.
@@ -333,7 +353,7 @@ class VaultItemsReading {
     od::parser& parser = storage->parser.emplace();
     if (auto error = parser.allocate(body.size(), kMaxJsonDepth + 1)) return not_json(error);
     od::document document;
-    const simdjson::padded_string_view padded(body.data(), body.size(), body.capacity());
+    const simdjson::padded_string_view padded(body.data(), body.size(), body.size() + storage->body.read_past_end());
     if (auto error = parser.iterate(padded).get(document)) return not_json(error);
 
     VaultItems result;
@@ -352,7 +372,7 @@ class VaultItemsReading {
     return result;
   }
 
-  static Result<VaultItems> read_taking(std::string& body) {
+  static Result<VaultItems> read_taking(AnswerBuffer& body) {
     auto storage = std::make_unique<VaultItems::Storage>();
     storage->body = std::move(body);
     auto items = read(storage);
@@ -367,17 +387,24 @@ class VaultItemsReading {
   }
 };
 
+const std::size_t kVaultItemsReadPastEnd = simdjson::SIMDJSON_PADDING;
+
 Result<VaultItems> read_vault_items(std::string_view body) {
-  std::string copy;
-  copy.reserve(body.size() + simdjson::SIMDJSON_PADDING);
-  copy.assign(body);
+  AnswerBuffer copy(body, kVaultItemsReadPastEnd);
+  if (copy.size() != body.size()) return CliError::network(simdjson::error_message(simdjson::MEMALLOC));
   return read_vault_items_in_place(copy);
 }
 
-Result<VaultItems> read_vault_items_in_place(std::string& body) {
+Result<VaultItems> read_vault_items_in_place(AnswerBuffer& body) {
   // The parser reads whole blocks: past the last byte it needs padding it may read
-  // but never uses. Room for it is made in the body's own allocation.
-  if (body.capacity() < body.size() + simdjson::SIMDJSON_PADDING) body.reserve(body.size() + simdjson::SIMDJSON_PADDING);
+  // but never uses. A body received without that room is copied once to get it.
+  if (body.read_past_end() < kVaultItemsReadPastEnd) {
+    AnswerBuffer padded(body.view(), kVaultItemsReadPastEnd);
+    if (padded.size() != body.size()) return CliError::network(simdjson::error_message(simdjson::MEMALLOC));
+    auto items = VaultItemsReading::read_taking(padded);
+    if (items) body.clear();
+    return items;
+  }
   return VaultItemsReading::read_taking(body);
 }
 

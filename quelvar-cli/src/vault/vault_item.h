@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "api/answer_buffer.h"
+#include "core/page_memory.h"
 #include "core/result.h"
 
 namespace quelvar {
@@ -29,6 +31,9 @@ struct VaultItemDto {
   std::int64_t version = 0;
 };
 
+/// The items of one answer as they are read; a large vault's list gets pages of its own.
+using VaultItemList = std::vector<VaultItemDto, LargeBlockAllocator<VaultItemDto>>;
+
 /// The items of one answer, in answer order. Their texts are views into the answer,
 /// which this object owns (with the few texts that had to be unescaped).
 class VaultItems {
@@ -40,10 +45,15 @@ class VaultItems {
 
   std::span<const VaultItemDto> items() const { return items_; }
 
+  /// Declares the first `count` items used up: the memory they alone fill, of the
+  /// answer (wiped first) and of the list, is given back where it has pages of its
+  /// own. Those items and their texts must not be read again; later ones stay.
+  void discard_front(std::size_t count);
+
  private:
   struct Storage;
   std::unique_ptr<Storage> storage_;
-  std::vector<VaultItemDto> items_;
+  VaultItemList items_;
   friend class VaultItemsReading;
 };
 
@@ -56,9 +66,14 @@ class VaultItems {
 /// the whole body before shape.
 Result<VaultItems> read_vault_items(std::string_view body);
 
-/// The same without a copy of the body: the reader needs a few readable bytes past
-/// the end, which it makes room for in body's own capacity. On success the items take
-/// the body over (body is left empty); on failure body is left as it was.
-Result<VaultItems> read_vault_items_in_place(std::string& body);
+/// Readable bytes the reader needs after the end of a body it reads in place: it
+/// reads whole blocks and ignores what lies past the end.
+extern const std::size_t kVaultItemsReadPastEnd;
+
+/// The same without a copy of the body, when body was received with at least
+/// kVaultItemsReadPastEnd readable bytes after it (otherwise it is copied once). On
+/// success the items take the body over (body is left empty); on failure body is left
+/// as it was.
+Result<VaultItems> read_vault_items_in_place(AnswerBuffer& body);
 
 }  // namespace quelvar

@@ -104,7 +104,7 @@ TEST(VaultItemReader, ABodyThatIsNotJsonIsATransportFailureEvenAfterAShapeError)
       "[" + item_object("1", R"(,"x":[1,,2])") + "]", "[" + item_object("1", R"(,"x":{"y":tru})") + "]",
       R"({"a":[1,]})", "1 2", "\"a\" x",
       // A whole answer that is one word and more letters is one bad word, not a boolean.
-      "falsef", "false0", "truex", "nullx",
+      "falsef", "false0", "truex", "nullx", "null1\r", "null1", "true1 ", "false1\n",
       // Integers beyond 64 bits do not fit the reader's numbers, wherever they stand.
       "[" + item_object("1", R"(,"extra":123456789012345678901234567890)") + "]"};
   for (const std::string& body : cases) {
@@ -121,16 +121,19 @@ TEST(VaultItemReader, ABodyThatIsNotJsonIsATransportFailureEvenAfterAShapeError)
 }
 
 TEST(VaultItemReader, InPlaceReadingTakesTheBodyOverOnlyWhenItReads) {
-  std::string body = "[" + item_object("2") + "]";
-  auto items = read_vault_items_in_place(body);
-  ASSERT_TRUE(items.ok()) << items.error().message();
-  EXPECT_TRUE(body.empty());
-  EXPECT_EQ(items->items()[0].nonce, "bm9uY2U=");
+  // With the read-ahead room the reader asks for, and without it (then copied once).
+  for (const std::size_t room : {kVaultItemsReadPastEnd, std::size_t{0}}) {
+    AnswerBuffer body("[" + item_object("2") + "]", room);
+    auto items = read_vault_items_in_place(body);
+    ASSERT_TRUE(items.ok()) << items.error().message();
+    EXPECT_TRUE(body.empty());
+    EXPECT_EQ(items->items()[0].nonce, "bm9uY2U=");
 
-  std::string refused = "[" + item_object("2.5") + "]";
-  const std::string before = refused;
-  EXPECT_FALSE(read_vault_items_in_place(refused).ok());
-  EXPECT_EQ(refused, before);
+    const std::string before = "[" + item_object("2.5") + "]";
+    AnswerBuffer refused(before, room);
+    EXPECT_FALSE(read_vault_items_in_place(refused).ok());
+    EXPECT_EQ(refused, before);
+  }
 }
 
 }  // namespace

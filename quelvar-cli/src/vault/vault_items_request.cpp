@@ -17,6 +17,7 @@ asio::awaitable<Result<VaultItems>> fetch_vault_items(ApiClient& client, std::st
   request.path = std::string(path);
   request.access_token = access_token;
   request.answer_ceiling = kVaultListingAnswerCeiling;
+  request.answer_read_past_end = kVaultItemsReadPastEnd;
   // The raw body is read here rather than through a parsed document: a document
   // keeps only the last of two members with the same name, and a repeated member
   // must be refused. It also spares a second copy of a large answer.

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "crypto/secret_buffer.h"
+
 namespace quelvar {
 
 void wipe_json(nlohmann::json& value) {
@@ -19,8 +21,12 @@ void wipe_json(nlohmann::json& value) {
   value = nullptr;  // the library frees nested values without recursing
 }
 
-VaultRecord::~VaultRecord() {
-  for (std::string* text : {&id, &record_type, &title, &username, &password, &url, &notes}) wipe_string(*text);
+const VaultRecord& VaultRecords::add(const VaultRecord& record) {
+  VaultRecord& kept = records_.emplace_back(record);
+  for (std::string_view* text : {&kept.id, &kept.record_type, &kept.title, &kept.username, &kept.password, &kept.url,
+                                 &kept.notes, &kept.document})
+    *text = texts_.keep(*text);
+  return kept;
 }
 
 }  // namespace quelvar

@@ -1,39 +1,71 @@
 #pragma once
-// A decrypted vault record as the commands see it. Its texts are secrets: every string
-// and the document are wiped when the record is released.
+// A decrypted vault record as the commands see it, and the records of one vault. A
+// record's texts are secrets; they live in the RecordTexts arena of the VaultRecords
+// that holds the record (wiped when it goes), and the record only points into it.
 
 #include <cstdint>
-#include <string>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "crypto/secret_buffer.h"
+#include "core/page_memory.h"
+#include "vault/record_texts.h"
 
 namespace quelvar {
 
 struct VaultRecord {
-  std::string id;
-  std::string record_type;  // exactly as the service sent it
+  std::string_view id;
+  std::string_view record_type;  // exactly as the service sent it
   std::int64_t version = 0;
-  std::string title;
-  std::string username;
-  std::string password;
-  std::string url;
-  std::string notes;
+  std::string_view title;
+  std::string_view username;
+  std::string_view password;
+  std::string_view url;
+  std::string_view notes;
   /// The decrypted document, byte for byte. Only the five texts above are read from
   /// it when the record is made; record_document_json (record_document.h) reads the
   /// whole of it for the few commands that show or share it.
-  SecretString document;
+  std::string_view document;
   /// Whether document is one JSON document; if not, it stands in the record as the
   /// substitute object {"notes": its text, "title": id}.
   bool document_is_json = false;
+};
 
-  VaultRecord() = default;
-  VaultRecord(VaultRecord&&) noexcept = default;
-  VaultRecord& operator=(VaultRecord&&) noexcept = default;
-  VaultRecord(const VaultRecord&) = delete;
-  VaultRecord& operator=(const VaultRecord&) = delete;
-  ~VaultRecord();
+/// Records as they are made; a large vault's list gets pages of its own.
+using VaultRecordList = std::vector<VaultRecord, LargeBlockAllocator<VaultRecord>>;
+
+/// The records of one vault in the service's order, with the arena their texts live
+/// in. Moving it keeps every record's texts where they are.
+class VaultRecords {
+ public:
+  VaultRecords() = default;
+  VaultRecords(VaultRecordList records, RecordTexts texts)
+      : texts_(std::move(texts)), records_(std::move(records)) {}
+  VaultRecords(VaultRecords&&) noexcept = default;
+  VaultRecords& operator=(VaultRecords&&) noexcept = default;
+
+  /// Appends a record whose texts are copied into the arena (for records made by hand).
+  const VaultRecord& add(const VaultRecord& record);
+
+  /// Wipes every text and drops the records.
+  void clear() {
+    records_.clear();
+    texts_.clear();
+  }
+
+  std::span<const VaultRecord> all() const { return records_; }
+  operator std::span<const VaultRecord>() const { return records_; }
+  auto begin() const { return records_.begin(); }
+  auto end() const { return records_.end(); }
+  std::size_t size() const { return records_.size(); }
+  bool empty() const { return records_.empty(); }
+  const VaultRecord& operator[](std::size_t i) const { return records_[i]; }
+
+ private:
+  RecordTexts texts_;
+  VaultRecordList records_;
 };
 
 /// What a command reads of each record. A listing shows no secret, so its records

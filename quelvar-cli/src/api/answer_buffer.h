@@ -1,0 +1,76 @@
+#pragma once
+// AnswerBuffer: the one buffer an answer body is received into and read from. Answers
+// can carry secrets (login answers hold the access token and the vault-key envelope),
+// so every byte it ever held is wiped before its memory goes back, regrowths included.
+//
+// Small answers live on the heap, in a wiping allocation. A large one lives in pages
+// of its own: with a declared length they are mapped once; without one, the address
+// space of the whole answer ceiling is reserved up front and pages are committed as
+// the body fills them, so the body grows without ever being copied and stays in one
+// piece. Those pages are backed by huge pages where the system offers them, which
+// spares tens of thousands of page faults on a vault listing.
+//
+// A reader that reads whole blocks (the vault items reader) asks for `read_past_end`
+// bytes after the body that it may read and never uses; they are always there, zero.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quelvar {
+
+class AnswerBuffer {
+ public:
+  explicit AnswerBuffer(std::size_t read_past_end = 0) : read_past_end_(read_past_end) {}
+  /// A copy of text, with read_past_end readable bytes after it.
+  AnswerBuffer(std::string_view text, std::size_t read_past_end);
+  /// A copy of text (answers made by hand, in tests and fuzz targets).
+  AnswerBuffer(const char* text) : AnswerBuffer(std::string_view(text), 0) {}
+  AnswerBuffer(const std::string& text) : AnswerBuffer(std::string_view(text), 0) {}
+  AnswerBuffer(AnswerBuffer&& other) noexcept;
+  AnswerBuffer& operator=(AnswerBuffer&& other) noexcept;
+  AnswerBuffer(const AnswerBuffer&) = delete;
+  AnswerBuffer& operator=(const AnswerBuffer&) = delete;
+  ~AnswerBuffer() { clear(); }
+
+  /// Room for a body of exactly size bytes (a declared length), in one allocation;
+  /// the buffer has memory afterwards even for size 0.
+  /// False when the memory cannot be had.
+  bool reserve(std::size_t size);
+  /// Appends bytes; the body may grow up to ceiling bytes in all. False (nothing
+  /// appended) past the ceiling or when the memory cannot be had.
+  bool append(std::string_view bytes, std::size_t ceiling);
+
+  const char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::string_view view() const { return {data_, size_}; }
+  operator std::string_view() const { return view(); }
+  /// Readable bytes after the end of the body (none before the buffer has memory).
+  std::size_t read_past_end() const { return data_ ? read_past_end_ : 0; }
+
+  /// Wipes every byte and gives the memory back; the buffer is then empty.
+  void clear();
+  /// Wipes the first `size` bytes, which the owner is done with, and gives back the
+  /// pages they fill (a large buffer only). They must not be read again; view() still
+  /// spans them.
+  void discard_front(std::size_t size);
+
+  friend bool operator==(const AnswerBuffer& buffer, std::string_view text) { return buffer.view() == text; }
+
+ private:
+  bool grow(std::size_t needed, std::size_t ceiling);
+  bool take_heap(std::size_t capacity);
+  bool take_pages(std::size_t reservation, std::size_t needed);
+  bool commit(std::size_t needed);
+
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;  // body bytes that fit before the buffer must grow
+  std::size_t read_past_end_ = 0;
+  std::size_t reserved_ = 0;   // address space of a paged buffer (0: on the heap)
+  std::size_t committed_ = 0;  // of it, the bytes that are usable memory
+  std::size_t discarded_ = 0;  // bytes at the front already wiped and given back
+};
+
+}  // namespace quelvar
