@@ -92,17 +92,34 @@ asio::awaitable<void> sleep_for(std::chrono::steady_clock::duration interval) {
   co_await std::move(waiting);
 }
 
+// A request body that holds a secret member: the member's text is wiped when the
+// body is dropped, however the step ends.
+class BodyWithSecret {
+ public:
+  BodyWithSecret(json body, const char* secret) : body_(std::move(body)), secret_(secret) {}
+  BodyWithSecret(const BodyWithSecret&) = delete;
+  BodyWithSecret& operator=(const BodyWithSecret&) = delete;
+  ~BodyWithSecret() { wipe_string(body_[secret_].get_ref<std::string&>()); }
+  const json& get() const { return body_; }
+
+ private:
+  json body_;
+  const char* secret_;
+};
+
 // Polls until the approval answer arrives, the service refuses, or time runs out.
 asio::awaitable<Result<LoginAnswer>> await_device_approval(LoginRequests& requests, const DeviceApprovalGate& gate,
                                                     const CredentialConsole& console) {
   console.write_stderr(device_approval_notice(gate.verification_code));
   const auto deadline = std::chrono::steady_clock::now() + gate.expires_in;
-  const json body = {{"approval_id", gate.approval_id}, {"approval_token", std::string(gate.approval_token.view())}};
+  const BodyWithSecret body(
+      {{"approval_id", gate.approval_id}, {"approval_token", std::string(gate.approval_token.view())}},
+      "approval_token");
   const std::string label = label_of("POST", kApprovalPath);
   for (;;) {
     auto sleeping = sleep_for(kApprovalPollInterval);
     co_await std::move(sleeping);
-    auto posting = requests.post_with_proof(kApprovalPath, body);
+    auto posting = requests.post_with_proof(kApprovalPath, body.get());
     auto response = co_await std::move(posting);
     if (response && response->status == kApprovalPending) {
       if (std::chrono::steady_clock::now() >= deadline)
@@ -160,8 +177,9 @@ asio::awaitable<Result<LoginOutcome>> login_exchange(ApiClient& client, const De
   if (*challenge) {
     auto code = read_second_factor_code(second_factor.mfa_code, second_factor.mfa_code_env, console);
     if (!code) co_return std::move(code).error();
-    const json body = {{"mfa_challenge_id", **challenge}, {"totp_code", std::string(code->view())}};
-    auto verifying = requests.post_with_proof(kSecondFactorPath, body);
+    const BodyWithSecret body({{"mfa_challenge_id", **challenge}, {"totp_code", std::string(code->view())}},
+                              "totp_code");
+    auto verifying = requests.post_with_proof(kSecondFactorPath, body.get());
     auto code_response = co_await std::move(verifying);
     auto verified = login_answer(std::move(code_response), label_of("POST", kSecondFactorPath));
     if (!verified) co_return std::move(verified).error();

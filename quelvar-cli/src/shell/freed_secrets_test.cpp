@@ -4,6 +4,11 @@
 // approval token are read straight into wiping strings) and the environment that
 // `run` builds for its child. The sanitizer's allocator calls a hook on every free
 // (operator delete included); builds without the sanitizer skip these tests.
+//
+// The check is for a whole secret. The JSON library's lexer keeps the raw characters
+// of the token it is reading in a buffer of its own, which it frees unwiped; that
+// buffer can still hold a part of a secret read from the session file or a login
+// answer, and no public interface of the library reaches it.
 
 #include <gtest/gtest.h>
 
