@@ -25,7 +25,7 @@ void check_category(const CliError& error, ErrorCategory expected, const char* w
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   HttpResponse response;
   response.status = 200;
-  response.body.assign(fuzz::as_text(data, size));
+  response.body = AnswerBuffer(fuzz::as_text(data, size), 0);
   auto answer = read_login_answer(response);
   if (!answer) {
     check_category(answer.error(), ErrorCategory::Network, "an unreadable answer that is not a Network error");

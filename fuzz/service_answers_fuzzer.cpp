@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   HttpResponse response;
   response.status = kStatuses[data[0] & 0x0f];
-  response.body.assign(fuzz::as_text(data + 1, size - 1));
+  response.body = AnswerBuffer(fuzz::as_text(data + 1, size - 1), 0);
   if (data[0] & 0x80) response.body_error = "Operation timed out after 20000 milliseconds with 12 bytes received";
 
   if (response.status >= 200 && response.status <= 299) {

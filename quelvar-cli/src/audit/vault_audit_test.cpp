@@ -15,15 +15,16 @@ namespace {
 constexpr const char* kPasswordPrefix = "5BAA6";
 constexpr const char* kPasswordSuffix = "1E4C9B93F3F0682250B6CF8331B7EE68FD8";
 
-std::vector<VaultRecord> make_records(std::initializer_list<std::pair<const char*, const char*>> id_password) {
-  std::vector<VaultRecord> records;
+VaultRecords make_records(std::initializer_list<std::pair<const char*, const char*>> id_password) {
+  VaultRecords records;
   for (auto [id, password] : id_password) {
+    const std::string title = std::string("T-") + id;
     VaultRecord r;
     r.id = id;
-    r.title = std::string("T-") + id;
+    r.title = title;
     r.username = "user";
     r.password = password;
-    records.push_back(std::move(r));
+    records.add(r);  // keeps copies of the texts
   }
   return records;
 }
@@ -42,7 +43,7 @@ struct FakeRanges {
   }
 };
 
-Result<AuditReport> run_audit(const std::vector<VaultRecord>& records, bool hibp, FakeRanges& ranges) {
+Result<AuditReport> run_audit(std::span<const VaultRecord> records, bool hibp, FakeRanges& ranges) {
   asio::io_context context;
   const BreachRangeSource source = ranges.source();
   std::optional<Result<AuditReport>> outcome;

@@ -79,10 +79,14 @@ bool Aes256GcmOpener::open(ByteView key, ByteView nonce, ByteView associated_dat
       tag.size() != kGcmTagSize || out.size() < ciphertext.size())
     return false;
   if (context_->native) {
-    // The key schedule lives on libsodium's stack and is wiped there.
-    return crypto_aead_aes256gcm_decrypt_detached(out.data(), nullptr, ciphertext.data(), ciphertext.size(),
-                                                  tag.data(), associated_data.data(), associated_data.size(),
-                                                  nonce.data(), key.data()) == 0;
+    // The key schedule lives on libsodium's stack and is wiped there. The library
+    // wants real pointers even for empty texts.
+    std::uint8_t none = 0;
+    const auto or_none = [&none](const std::uint8_t* data) { return data ? data : &none; };
+    std::uint8_t* plaintext = out.data() ? out.data() : &none;
+    return crypto_aead_aes256gcm_decrypt_detached(plaintext, nullptr, or_none(ciphertext.data()), ciphertext.size(),
+                                                  tag.data(), or_none(associated_data.data()),
+                                                  associated_data.size(), nonce.data(), key.data()) == 0;
   }
   EVP_CIPHER_CTX* ctx = context_->ctx.get();
   int len = 0;
