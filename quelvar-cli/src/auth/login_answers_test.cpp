@@ -128,7 +128,7 @@ TEST(LoginAnswers, StartAndRecoveryAnswersDecodeOrAreNetworkErrors) {
 
   // A long string where an object belongs: quoted cut at 1,000 characters, counted
   // before quoting, and the rest of the explanation kept.
-  const json long_text = std::string(5000, 'x');
+  const LoginAnswer long_text = answer_of("\"" + std::string(5000, 'x') + "\"");
   EXPECT_EQ(decode_login_start_answer(long_text).error().message(),
             "error decoding response body: invalid type: string \"" + std::string(1000, 'x') +
                 "…\", expected struct LoginStartResponseDto");

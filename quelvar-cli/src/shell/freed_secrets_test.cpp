@@ -25,7 +25,7 @@
 #include <asio/io_context.hpp>
 
 #include "auth/login_answers.h"
-#include "run/child_process.h"
+#include "platform/child_process.h"
 #include "run/env_rules.h"
 #include "state/session_file.h"
 #include "state/test_folder.h"
@@ -151,16 +151,18 @@ TEST_F(FreedSecrets, TheEnvironmentOfRun) {
   record.record_type = "LOGIN";
   record.title = "Banco";
   record.username = "u";
-  record.password = std::string(kRecordPassword);
+  record.password = kRecordPassword;
   const std::vector<const VaultRecord*> records = {&record};
   EXPECT_EQ(freed_blocks_holding({kRecordPassword}, [&] {
               auto injected = build_child_environment("", records);
               ASSERT_TRUE(injected.ok());
+              std::vector<platform::ChildVariable> variables;
+              for (const auto& [name, value] : *injected) variables.push_back({name, value.view()});
               asio::io_context context;
               std::optional<Result<int>> outcome;
               asio::co_spawn(
                   context,
-                  [&]() -> asio::awaitable<void> { outcome.emplace(co_await run_child_process("true", {}, *injected)); },
+                  [&]() -> asio::awaitable<void> { outcome.emplace(co_await platform::run_child_process("true", {}, variables)); },
                   asio::detached);
               context.run();
               ASSERT_TRUE(outcome && outcome->ok());
