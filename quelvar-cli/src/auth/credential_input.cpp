@@ -1,10 +1,10 @@
 #include "auth/credential_input.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "core/text.h"
 #include "platform/console.h"
+#include "platform/environment.h"
 
 namespace quelvar {
 namespace {
@@ -65,11 +65,7 @@ Result<SecretString> read_bounded_input(const InputReader& read_some, bool stop_
 
 CredentialConsole process_console() {
   return {
-      .environment = [](const std::string& name) -> std::optional<SecretString> {
-        const char* value = std::getenv(name.c_str());
-        if (value == nullptr) return std::nullopt;
-        return SecretString(std::string_view(value));
-      },
+      .environment = platform::environment_variable,
       .stdin_is_terminal = [] { return platform::standard_input_is_terminal(); },
       .read_all_stdin = [] { return read_bounded_input(platform::read_standard_input, false); },
       .read_stdin_line = [] { return read_bounded_input(platform::read_standard_input, true); },
