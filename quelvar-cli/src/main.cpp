@@ -1,13 +1,12 @@
 // quelvar: parse the command line, run one command on the runtime, print an error as
 // one line on standard error and turn the outcome into the exit status.
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <string>
 #include <vector>
 
 #include "core/cli_error.h"
+#include "platform/console.h"
 #include "platform/inherited_descriptors.h"
 #include "platform/standard_streams.h"
 #include "shell/command_line.h"
@@ -21,7 +20,7 @@ void write_error_line(const quelvar::CliError& error) {
   // escaped here, the line can neither drive the terminal nor end early.
   const std::string line = quelvar::error_line(error);
   // One write, so concurrent writers on the same terminal cannot split the line.
-  [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+  quelvar::platform::write_standard_error_at_once(line);
 }
 
 int clamp_status(int status) { return status < 0 ? 0 : status > 255 ? 255 : status; }

@@ -1,14 +1,11 @@
 #include "auth/credential_input.h"
 
 #include <algorithm>
-
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include "core/text.h"
+#include "platform/console.h"
+#include "platform/environment.h"
 
 namespace quelvar {
 namespace {
@@ -51,45 +48,30 @@ Result<SecretString> code_from_prompt(const CredentialConsole& console) {
 
 }  // namespace
 
-Result<SecretString> read_bounded_input(int descriptor, bool stop_at_line_feed) {
+Result<SecretString> read_bounded_input(const InputReader& read_some, bool stop_at_line_feed) {
   // Byte by byte for a line, so nothing after the line is consumed.
   SecretString text;
   SecretBuffer chunk(stop_at_line_feed ? 1 : 4096);
   for (;;) {
-    const ssize_t n = ::read(descriptor, chunk.data(), chunk.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return CliError::io_errno(errno);
-    }
+    auto read = read_some(std::span(chunk.data(), chunk.size()));
+    if (!read) return std::move(read).error();
+    const std::size_t n = *read;
     if (n == 0) return text;
     // Checked before the bytes are kept: an endless input costs no more than this.
-    if (text.size() + static_cast<std::size_t>(n) > kStandardInputLimit)
+    if (text.size() + n > kStandardInputLimit)
       return CliError::config("Entrada padrão excede o limite de " + std::to_string(kStandardInputLimit) + " bytes");
-    text.append(std::string_view(reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(n)));
+    text.append(std::string_view(reinterpret_cast<const char*>(chunk.data()), n));
     if (stop_at_line_feed && chunk[0] == '\n') return text;
   }
 }
 
 CredentialConsole process_console() {
   return {
-      .environment = [](const std::string& name) -> std::optional<SecretString> {
-        const char* value = std::getenv(name.c_str());
-        if (value == nullptr) return std::nullopt;
-        return SecretString(std::string_view(value));
-      },
-      .stdin_is_terminal = [] { return ::isatty(STDIN_FILENO) == 1; },
-      .read_all_stdin = [] { return read_bounded_input(STDIN_FILENO, false); },
-      .read_stdin_line = [] { return read_bounded_input(STDIN_FILENO, true); },
-      .write_stderr =
-          [](std::string_view text) {
-            // Unbuffered: the prompt is on the console before the read begins.
-            while (!text.empty()) {
-              const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-              if (n < 0 && errno == EINTR) continue;
-              if (n <= 0) return;
-              text.remove_prefix(static_cast<std::size_t>(n));
-            }
-          },
+      .environment = platform::environment_variable,
+      .stdin_is_terminal = [] { return platform::standard_input_is_terminal(); },
+      .read_all_stdin = [] { return read_bounded_input(platform::read_standard_input, false); },
+      .read_stdin_line = [] { return read_bounded_input(platform::read_standard_input, true); },
+      .write_stderr = [](std::string_view text) { platform::write_standard_error(text); },
   };
 }
 

@@ -6,8 +6,10 @@
 // either is wiped when released, on failure too.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,11 +38,14 @@ CredentialConsole process_console();
 /// one, and a bound on what an endless input can cost.
 inline constexpr std::size_t kStandardInputLimit = 65536;
 
-/// What process_console reads: descriptor to its end, or up to and including a line
+/// Reads the next bytes of an input into a span: how many came, 0 at its end.
+using InputReader = std::function<Result<std::size_t>(std::span<std::uint8_t>)>;
+
+/// What process_console reads: an input to its end, or up to and including a line
 /// feed when stop_at_line_feed (one byte at a time, so nothing after the line is
 /// consumed). More than kStandardInputLimit bytes is a Config error, and what was read
 /// is wiped.
-Result<SecretString> read_bounded_input(int descriptor, bool stop_at_line_feed);
+Result<SecretString> read_bounded_input(const InputReader& read_some, bool stop_at_line_feed);
 
 inline constexpr std::string_view kSecondFactorPrompt =
     "Código 2FA (TOTP 6 dígitos ou código de backup XXXX-XXXX): ";

@@ -153,7 +153,15 @@ Result<SecretString> read_through_pipe(const std::string& input, bool line) {
     }
     ::close(ends[1]);
   });
-  auto read = read_bounded_input(ends[0], line);
+  auto read = read_bounded_input(
+      [&ends](std::span<std::uint8_t> into) -> Result<std::size_t> {
+        for (;;) {
+          const ssize_t n = ::read(ends[0], into.data(), into.size());
+          if (n >= 0) return static_cast<std::size_t>(n);
+          if (errno != EINTR) return CliError::io_errno(errno);
+        }
+      },
+      line);
   ::close(ends[0]);
   writer.join();
   std::signal(SIGPIPE, previous);

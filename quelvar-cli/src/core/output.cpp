@@ -1,25 +1,12 @@
 #include "core/output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "core/text.h"
+#include "platform/console.h"
 #include "platform/standard_streams.h"
 
 namespace quelvar {
 
-Result<void> write_stdout(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return CliError::io_errno(errno);
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
+Result<void> write_stdout(std::string_view text) { return platform::write_standard_output(text); }
 
 Result<void> write_json_stdout(std::string_view json) {
   if (!platform::standard_output_is_terminal()) return write_stdout(json);

@@ -2,30 +2,23 @@
 
 #include <argon2.h>
 #include <sodium.h>
-#include <sys/mman.h>
 
 #include <limits>
 
 #include "crypto/sodium_init.h"
+#include "platform/memory.h"
 
 namespace quelvar {
 namespace {
 
 // The working memory is mapped on its own rather than taken from the heap, for two
-// reasons. Argon2 reads its blocks in a data-dependent random order, so with 4 KiB
-// pages nearly every block access misses the TLB; asking for transparent huge pages
-// makes the reference implementation more than twice as fast. And a mapping of its
+// reasons. Argon2 reads its blocks in a data-dependent random order, and large pages
+// make the reference implementation more than twice as fast. And a mapping of its
 // own can be kept out of core dumps, which must never hold password-derived blocks.
 int allocate_working_memory(std::uint8_t** memory, std::size_t size) {
-  void* mapping = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapping == MAP_FAILED) return ARGON2_MEMORY_ALLOCATION_ERROR;
-#ifdef MADV_HUGEPAGE
-  ::madvise(mapping, size, MADV_HUGEPAGE);  // advice only: without it the pages are just smaller
-#endif
-#ifdef MADV_DONTDUMP
-  ::madvise(mapping, size, MADV_DONTDUMP);
-#endif
-  *memory = static_cast<std::uint8_t*>(mapping);
+  std::uint8_t* mapping = platform::map_working_memory(size);
+  if (mapping == nullptr) return ARGON2_MEMORY_ALLOCATION_ERROR;
+  *memory = mapping;
   return ARGON2_OK;
 }
 
@@ -34,7 +27,7 @@ int allocate_working_memory(std::uint8_t** memory, std::size_t size) {
 void free_working_memory(std::uint8_t* memory, std::size_t size) {
   if (memory == nullptr) return;
   sodium_memzero(memory, size);
-  ::munmap(memory, size);
+  platform::unmap_working_memory(memory, size);
 }
 
 template <class Size>

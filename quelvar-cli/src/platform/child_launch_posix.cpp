@@ -12,7 +12,7 @@
 #include <string_view>
 #include <thread>
 
-#include "core/core_dumps.h"
+#include "platform/core_dumps.h"
 
 namespace quelvar::platform {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <type_traits>
 
 #include "core/text.h"
+#include "platform/environment.h"
 #include "shell/command_options.h"
 
 namespace quelvar {
@@ -20,9 +20,9 @@ struct Defaults {
 
 // A variable counts only when it is set, valid UTF-8 and not blank once trimmed.
 std::optional<std::string> usable_variable(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || !is_valid_utf8(value) || trim_white_space(value).empty()) return std::nullopt;
-  return std::string(value);
+  const auto value = platform::environment_variable(name);
+  if (!value || trim_white_space(value->view()).empty()) return std::nullopt;
+  return std::string(value->view());
 }
 
 // An optional sign, then one or more ASCII digits, within the range of Integer.

@@ -3,7 +3,7 @@
 #include "api/status_command.h"
 #include "audit/audit_command.h"
 #include "auth/login_command.h"
-#include "core/core_dumps.h"
+#include "platform/core_dumps.h"
 #include "core/output.h"
 #include "platform/standard_streams.h"
 #include "run/run_command.h"
@@ -100,7 +100,7 @@ asio::awaitable<Result<int>> run_command(const Command& command) {
     if (auto output = platform::require_standard_output(); !output) co_return std::move(output).error();
   }
   if (holds_secrets(command)) {
-    if (auto hidden = keep_secrets_out_of_core_dumps(); !hidden) co_return std::move(hidden).error();
+    if (auto hidden = platform::keep_secrets_out_of_core_dumps(); !hidden) co_return std::move(hidden).error();
   }
   co_return co_await std::visit(CommandHandlers{}, command);
 }

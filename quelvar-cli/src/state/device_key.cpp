@@ -1,12 +1,11 @@
 #include "state/device_key.h"
 
-#include <sys/stat.h>
-
 #include "core/output.h"
 #include "core/text.h"
 #include "crypto/codec.h"
 #include "crypto/ed25519.h"
 #include "crypto/random.h"
+#include "platform/files.h"
 #include "state/secret_file.h"
 
 namespace quelvar {
@@ -36,8 +35,7 @@ Result<DeviceKey> read_device_key_text(std::string_view content) {
 }
 
 Result<EnsuredDeviceKey> ensure_device_key(const std::filesystem::path& path) {
-  struct stat info;
-  if (::lstat(path.c_str(), &info) == 0) {
+  if (platform::anything_at(path)) {
     // Something is there already: load it, and never replace it, even when malformed.
     auto existing = load_device_key(path);
     if (!existing) return std::move(existing).error();

@@ -1,132 +1,11 @@
 #include "state/secret_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <array>
-#include <cerrno>
 #include <system_error>
 
 #include "core/output.h"
+#include "platform/files.h"
 
 namespace quelvar {
-namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  /// Closes now so that a failing close is reported, not lost.
-  int close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
-
-// The operating system reads a path up to its first NUL byte: a path holding one would
-// name another file than the one given.
-bool holds_nul(const std::filesystem::path& path) { return path.native().find('\0') != std::string::npos; }
-
-// Opened without following a link in the last component and without blocking (a pipe
-// planted there must not hang the command); no terminal becomes ours.
-constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-
-// What stands at the path itself, the link not followed.
-enum class Found { Nothing, RegularFile, Folder, Other };
-
-Found examine(const std::filesystem::path& path, struct stat& info) {
-  if (holds_nul(path) || ::lstat(path.c_str(), &info) != 0) return Found::Nothing;
-  if (S_ISREG(info.st_mode)) return Found::RegularFile;
-  if (S_ISDIR(info.st_mode)) return Found::Folder;
-  return Found::Other;
-}
-
-// Opens path with flags for writing or destroying; a link or special file that
-// appeared there since it was examined is refused, not used.
-Result<int> open_regular(const std::filesystem::path& path, int flags, struct stat& info) {
-  const int fd = ::open(path.c_str(), flags | kOpenFlags, 0600);
-  if (fd < 0) {
-    const int error = errno;
-    if (error == ELOOP) return refused_for_writing(path);
-    return CliError::io_errno(error);
-  }
-  if (::fstat(fd, &info) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return CliError::io_errno(error);
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return refused_for_writing(path);
-  }
-  return fd;
-}
-
-// Reads fd to its end into a buffer that wipes itself; nullopt once more than limit
-// bytes came (the file grew after it was examined).
-Result<std::optional<SecretBuffer>> read_at_most(int fd, std::size_t expected, std::size_t limit) {
-  // Room for one byte more than expected, so that the end is seen without a regrowth;
-  // SecretBuffer wipes whatever it outgrows, so no copy of the content is left behind.
-  SecretBuffer content(std::min(expected, limit) + 1);
-  std::size_t filled = 0;
-  for (;;) {
-    if (filled == content.size()) {
-      if (filled > limit) return std::optional<SecretBuffer>();
-      content.resize(std::min(content.size() * 2 + 4096, limit + 1));
-    }
-    const ssize_t n = ::read(fd, content.data() + filled, content.size() - filled);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return CliError::io_errno(errno);
-    }
-    if (n == 0) break;
-    filled += static_cast<std::size_t>(n);
-  }
-  if (filled > limit) return std::optional<SecretBuffer>();
-  content.resize(filled);
-  return std::optional<SecretBuffer>(std::move(content));
-}
-
-Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return CliError::io_errno(errno);
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
-Result<void> write_zeros(int fd, std::uint64_t count) {
-  static constexpr std::array<std::uint8_t, 65536> kZeros{};
-  while (count > 0) {
-    const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, kZeros.size()));
-    if (auto written = write_all(fd, std::span(kZeros.data(), chunk)); !written) return written;
-    count -= chunk;
-  }
-  return {};
-}
-
-Result<void> flush_and_close(FileDescriptor& fd) {
-  if (::fsync(fd.get()) != 0) return CliError::io_errno(errno);
-  if (fd.close() != 0) return CliError::io_errno(errno);
-  return {};
-}
-
-}  // namespace
 
 CliError not_a_regular_file(const std::filesystem::path& path) {
   return CliError::config("Caminho '" + path_display(path) + "' não é um arquivo regular");
@@ -148,89 +27,42 @@ Result<void> create_parent_directories(const std::filesystem::path& path) {
 
 Result<std::optional<SecretBuffer>> read_secret_file(const std::filesystem::path& path, std::size_t size_limit,
                                                      const CliError& too_large) {
-  // Examined through any link: only what it ends at counts.
-  struct stat info;
-  if (holds_nul(path) || ::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
-    return std::optional<SecretBuffer>();
-  if (!S_ISREG(info.st_mode)) return not_a_regular_file(path);
-  if (static_cast<std::uint64_t>(info.st_size) > size_limit) return too_large;
-  // Without O_NOFOLLOW: the link is followed here too. Whatever was swapped in since
-  // is checked again on the open descriptor.
-  const int opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (opened < 0) {
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) return std::optional<SecretBuffer>();
-    return CliError::io_errno(error);
+  auto read = platform::read_regular_file(path, size_limit);
+  if (!read) return std::move(read).error();
+  switch (read->outcome) {
+    case platform::FileRead::Missing: return std::optional<SecretBuffer>();
+    case platform::FileRead::NotRegularFile: return not_a_regular_file(path);
+    case platform::FileRead::TooLarge: return too_large;
+    case platform::FileRead::Read: break;
   }
-  FileDescriptor fd(opened);
-  if (::fstat(fd.get(), &info) != 0) return CliError::io_errno(errno);
-  if (S_ISDIR(info.st_mode)) return std::optional<SecretBuffer>();
-  if (!S_ISREG(info.st_mode)) return not_a_regular_file(path);
-  if (static_cast<std::uint64_t>(info.st_size) > size_limit) return too_large;
-  auto content = read_at_most(fd.get(), static_cast<std::size_t>(info.st_size), size_limit);
-  if (content && !*content) return too_large;
-  return content;
+  return std::optional<SecretBuffer>(std::move(read->content));
 }
 
 Result<void> check_secret_file_writable(const std::filesystem::path& path) {
-  struct stat info;
-  const Found found = examine(path, info);
-  if (found == Found::Folder || found == Found::Other) return refused_for_writing(path);
+  const platform::PathHolds found = platform::examine_path(path);
+  if (found == platform::PathHolds::Folder || found == platform::PathHolds::Other) return refused_for_writing(path);
   return {};
 }
 
 Result<void> create_secret_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  if (holds_nul(path)) return CliError::io_errno(ENOENT);
-  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0600));
-  if (fd.get() < 0) return CliError::io_errno(errno);
-  Result<void> written = write_all(fd.get(), bytes);
-  if (written) written = flush_and_close(fd);
-  if (!written) {
-    // Created above by this very call (O_EXCL), so it is ours to remove.
-    if (fd.get() >= 0) fd.close();
-    ::unlink(path.c_str());
-  }
-  return written;
+  return platform::create_owner_only_file(path, bytes);
 }
 
 Result<void> overwrite_secret_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  if (holds_nul(path)) return CliError::io_errno(ENOENT);
-  struct stat info;
-  const Found found = examine(path, info);
-  if (found == Found::Folder || found == Found::Other) return refused_for_writing(path);
-  auto opened = open_regular(path, O_WRONLY | O_CREAT, info);
-  if (!opened) return std::move(opened).error();
-  FileDescriptor fd(*opened);
-  // A file made earlier with looser permissions (or by another program) is brought to
-  // owner-only before the secret goes in.
-  if ((info.st_mode & 07777) != 0600 && ::fchmod(fd.get(), 0600) != 0) return CliError::io_errno(errno);
-  if (auto written = write_all(fd.get(), bytes); !written) return written;
-  const auto old_size = static_cast<std::uint64_t>(info.st_size);
-  if (old_size > bytes.size()) {
-    if (auto zeroed = write_zeros(fd.get(), old_size - bytes.size()); !zeroed) return zeroed;
-    if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) return CliError::io_errno(errno);
-  }
-  return flush_and_close(fd);
+  auto written = platform::rewrite_owner_only_file(path, bytes);
+  if (!written) return std::move(written).error();
+  if (!*written) return refused_for_writing(path);
+  return {};
 }
 
 Result<bool> destroy_secret_file(const std::filesystem::path& path) {
-  struct stat info;
-  switch (examine(path, info)) {
-    case Found::Nothing: return false;
-    case Found::Folder:
-    case Found::Other: return refused_for_writing(path);
-    case Found::RegularFile: break;
+  auto removed = platform::zero_and_remove_file(path);
+  if (!removed) return std::move(removed).error();
+  switch (*removed) {
+    case platform::FileRemoval::Nothing: return false;
+    case platform::FileRemoval::NotRegularFile: return refused_for_writing(path);
+    case platform::FileRemoval::Removed: break;
   }
-  if (info.st_size > 0) {
-    auto opened = open_regular(path, O_WRONLY, info);
-    if (!opened) return std::move(opened).error();
-    FileDescriptor fd(*opened);
-    if (auto zeroed = write_zeros(fd.get(), static_cast<std::uint64_t>(info.st_size)); !zeroed)
-      return std::move(zeroed).error();
-    if (auto closed = flush_and_close(fd); !closed) return std::move(closed).error();
-  }
-  // unlink removes a link itself, never what it points at.
-  if (::unlink(path.c_str()) != 0) return CliError::io_errno(errno);
   return true;
 }
 

@@ -1,7 +1,6 @@
 #include "state/session_file.h"
 
 #include <array>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +14,7 @@
 #include "crypto/hash.h"
 #include "crypto/random.h"
 #include "crypto/secret_json_text.h"
+#include "platform/environment.h"
 #include "state/secret_file.h"
 
 namespace quelvar {
@@ -61,12 +61,11 @@ Result<SessionData> read_session_record(std::string_view text) {
 Result<SecretBuffer> derive_session_key(std::string_view variable_name) {
   const std::string name(trim_white_space(variable_name));
   if (name.empty()) return CliError::config("Nome de variável --session-key-env não pode ser vazio");
-  const char* raw = std::getenv(name.c_str());
-  if (raw == nullptr || !is_valid_utf8(raw))
+  const std::optional<SecretString> value = platform::environment_variable(name);
+  if (!value)
     return CliError::config("Variável de ambiente '" + name +
                             "' não definida para proteger/abrir a sessão cifrada (defina um segredo forte).");
-  const SecretString value{std::string_view(raw)};
-  const std::string_view secret = trim_white_space(value.view());
+  const std::string_view secret = trim_white_space(value->view());
   if (secret.empty()) return CliError::config("Variável de ambiente '" + name + "' está vazia");
   return sha256_secret(as_bytes(secret));
 }

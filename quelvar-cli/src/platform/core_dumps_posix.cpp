@@ -1,11 +1,11 @@
-#include "core/core_dumps.h"
+#include "platform/core_dumps.h"
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
 #include <cerrno>
 
-namespace quelvar {
+namespace quelvar::platform {
 namespace {
 
 // Written once, before any child is started; read in a forked child.
@@ -30,4 +30,4 @@ void restore_starting_core_limit() {
   if (lowered) ::setrlimit(RLIMIT_CORE, &starting_limit);
 }
 
-}  // namespace quelvar
+}  // namespace quelvar::platform

@@ -1,4 +1,4 @@
-#include "core/core_dumps.h"
+#include "platform/core_dumps.h"
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quelvar {
+namespace quelvar::platform {
 namespace {
 
 // In a child process, so that the test binary itself stays dumpable.
@@ -40,4 +40,4 @@ TEST(CoreDumps, TheProcessBecomesNonDumpableWithNoCoreSize) {
 }
 
 }  // namespace
-}  // namespace quelvar
+}  // namespace quelvar::platform

@@ -5,7 +5,7 @@
 
 #include "core/result.h"
 
-namespace quelvar {
+namespace quelvar::platform {
 
 /// Marks the process non-dumpable (no core file; its memory and /proc entries closed to
 /// other processes of the user) and sets its soft core size limit to 0, for a system
@@ -18,4 +18,4 @@ Result<void> keep_secrets_out_of_core_dumps();
 /// soft core size limit the process started with, if it was lowered. Async-signal-safe.
 void restore_starting_core_limit();
 
-}  // namespace quelvar
+}  // namespace quelvar::platform
