@@ -1,8 +1,8 @@
 // Every block the program frees while it handles a secret is looked at just before it
 // goes back to the heap: none may still hold the access token or a record password.
 // Covers the session load and save, the login answers (the access token and the
-// approval token are read straight into wiping strings) and the environment that
-// `run` builds for its child. The sanitizer's allocator calls a hook on every free
+// approval token are read straight into wiping strings), the way `get` opens the vault
+// and picks a record's password, and the environment that `run` builds for its child. The sanitizer's allocator calls a hook on every free
 // (operator delete included); builds without the sanitizer skip these tests.
 //
 // The check is for a whole secret. The JSON library's lexer keeps the raw characters
@@ -29,6 +29,9 @@
 #include "run/env_rules.h"
 #include "state/session_file.h"
 #include "state/test_folder.h"
+#include "vault/item_sealing_fixture.h"
+#include "vault/record_crypto.h"
+#include "vault/select_record.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUELVAR_WATCHES_FREES 1
@@ -75,11 +78,18 @@ void look_at_freed_block(const volatile void* block) {
 
 // Runs `steps` with the hook looking for `needles` in every freed block; returns how
 // many freed blocks held one.
+#ifdef QUELVAR_WATCHES_FREES
+// The runtime keeps only a few hook pairs, so they are installed once for the process.
+bool hooks_installed() {
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(&allocated, &look_at_freed_block) != 0;
+  return installed;
+}
+#endif
+
 template <class Steps>
 int freed_blocks_holding(std::vector<std::string_view> needles, Steps steps) {
 #ifdef QUELVAR_WATCHES_FREES
-  static const bool installed = __sanitizer_install_malloc_and_free_hooks(&allocated, &look_at_freed_block) != 0;
-  EXPECT_TRUE(installed);
+  EXPECT_TRUE(hooks_installed());
 #endif
   g_needles = std::move(needles);
   g_found = 0;
@@ -140,6 +150,29 @@ TEST_F(FreedSecrets, LoginAnswers) {
                   EXPECT_EQ(tokens->access_token.view(), kAccessToken);
                 }
               }
+            }),
+            0);
+}
+
+TEST_F(FreedSecrets, GetOpensTheVaultAndPicksAPassword) {
+  // The items answer as the service sends it; only ciphertext, so it is made outside
+  // the watch together with the sealed document.
+  const SecretBuffer vault_key = random_secret(32);
+  std::string body;
+  {
+    testing::ItemToSeal plain{"db-1", "LOGIN", 1,
+                              R"({"title":"Banco","username":"u","password":")" + std::string(kRecordPassword) + R"("})"};
+    body = "[" + testing::sealed_item_json(testing::seal_vault_item(vault_key, "acct", plain), "2026-01-01").dump() + "]";
+  }
+  // What `get` reads for a text field (password, username, url, notes).
+  EXPECT_EQ(freed_blocks_holding({kRecordPassword}, [&] {
+              auto items = read_vault_items(body);
+              ASSERT_TRUE(items.ok()) << items.error().message();
+              auto records = decrypt_vault_items(std::move(*items), vault_key, "acct", RecordContent::Texts);
+              ASSERT_TRUE(records.ok()) << records.error().message();
+              auto record = select_record(records->all(), "Banco");
+              ASSERT_TRUE(record.ok());
+              EXPECT_EQ((*record)->password, kRecordPassword);
             }),
             0);
 }
