@@ -9,20 +9,18 @@
 #include <memory>
 #include <new>
 
+#include "platform/memory.h"
+
 namespace quelvar {
 
 inline constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
 
-/// Address space of size bytes (a multiple of kHugePageSize), not yet usable; nullptr
-/// when none can be had.
-char* reserve_pages(std::size_t size);
-/// Makes size bytes from start usable (zero); false when the system refuses.
-bool commit_pages(char* start, std::size_t size);
-/// Gives a whole reservation back.
-void release_pages(char* start, std::size_t size);
-/// Gives back the memory of the whole pages inside [start, start + size) of a
-/// committed reservation, which its owner will not touch again.
-void discard_pages(char* start, std::size_t size);
+/// Address space of size bytes (a multiple of kHugePageSize) aligned to a huge page,
+/// not yet usable; nullptr when none can be had.
+inline char* reserve_pages(std::size_t size) { return platform::reserve_pages(size, kHugePageSize); }
+using platform::commit_pages;
+using platform::discard_pages;
+using platform::release_pages;
 
 inline std::size_t rounded_to_pages(std::size_t size) {
   return (size + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
