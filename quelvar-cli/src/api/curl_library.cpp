@@ -20,6 +20,7 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 #include <malloc.h>
+#include <sodium.h>
 #include <string.h>
 
 #include <cstdarg>
@@ -87,7 +88,7 @@ const CurlLibrary& loaded() {
 
 // Zeroes a heap block's whole usable size (what malloc gave, not just what was asked).
 void wipe_block(void* block) {
-  if (block) explicit_bzero(block, malloc_usable_size(block));
+  if (block) sodium_memzero(block, malloc_usable_size(block));
 }
 
 void* wiping_malloc(size_t size) { return std::malloc(size); }
