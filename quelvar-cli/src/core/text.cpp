@@ -1,23 +1,16 @@
 #include "core/text.h"
 
+#include "foundation/control_characters.h"
+
 namespace quelvar {
 namespace {
 
-bool is_control(std::uint32_t code_point) {
-  return code_point < 0x20 || (code_point >= 0x7f && code_point <= 0x9f);
-}
+using foundation::append_control_escape;
+using foundation::is_control_character;
 
 bool is_bidirectional_control(std::uint32_t code_point) {
   return code_point == 0x061c || code_point == 0x200e || code_point == 0x200f ||
          (code_point >= 0x202a && code_point <= 0x202e) || (code_point >= 0x2066 && code_point <= 0x2069);
-}
-
-constexpr char kHex[] = "0123456789abcdef";
-
-// "\u" and four lower-case hexadecimal digits: the form JSON gives the same character.
-void append_escape(std::string& out, std::uint32_t code_point) {
-  out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code_point >> shift) & 0xf];
 }
 
 }  // namespace
@@ -65,8 +58,8 @@ std::string terminal_safe(std::string_view text) {
   std::string_view rest = valid;
   while (!rest.empty()) {
     const Utf8Character character = *decode_utf8(rest);
-    if (is_control(character.code_point) || is_bidirectional_control(character.code_point)) {
-      append_escape(out, character.code_point);
+    if (is_control_character(character.code_point) || is_bidirectional_control(character.code_point)) {
+      append_control_escape(out, character.code_point);
     } else {
       out.append(rest.substr(0, character.length));
     }
@@ -97,7 +90,7 @@ void for_each_terminal_json_piece(std::string_view json, const std::function<voi
     }
     if (i > start) emit(json.substr(start, i - start));
     std::string escape;
-    append_escape(escape, code_point);
+    append_control_escape(escape, code_point);
     emit(escape);
     i += length - 1;
     start = i + 1;
