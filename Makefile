@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build-fuzz
 WINDOWS_BUILD ?= build-windows
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: setup build build-asan test unit-test asan-test e2e-test fuzz-smoke fuzz bench demo package install-package windows windows-test clean
+.PHONY: setup build build-asan test unit-test asan-test e2e-test fuzz-smoke fuzz bench demo package install-package windows windows-test package-windows package-windows-test clean
 
 setup:
 	bash scripts/bootstrap.sh
@@ -57,7 +57,16 @@ windows-test: windows
 	bash scripts/wine-session.sh $(WINDOWS_BUILD)/wine-prefix \
 	  ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
 
-test: unit-test asan-test e2e-test fuzz-smoke windows-test
+# The Windows archive, quelvar-<version>-windows-x86_64.zip in the Windows build folder:
+# both programs, the host's registration script and manifest templates, a README and
+# the licenses of the libraries built in.
+package-windows: windows
+	cd $(WINDOWS_BUILD) && cpack -G ZIP
+
+package-windows-test: package-windows
+	bash packaging/windows/check-archive.sh $(WINDOWS_BUILD)/quelvar-*-windows-x86_64.zip
+
+test: unit-test asan-test e2e-test fuzz-smoke windows-test package-windows-test
 
 bench: build
 	bash bench/run.sh $(BUILD)

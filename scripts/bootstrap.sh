@@ -8,7 +8,7 @@ debian_packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
   libsodium-dev libssl-dev libargon2-dev libcurl4-openssl-dev unicode-data
   nlohmann-json3-dev libsimdjson-dev libasio-dev libgtest-dev libgmock-dev libbenchmark-dev
-  ca-certificates nodejs util-linux iproute2 curl time chromium firefox-esr zip man-db bash-completion zsh fish
+  ca-certificates nodejs util-linux iproute2 curl time chromium firefox-esr zip unzip man-db bash-completion zsh fish
   # Windows: the cross compiler, wine to run the tests, and the tools that build the
   # libraries from Debian's sources (scripts/windows-deps.sh).
   g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev autoconf automake libtool
