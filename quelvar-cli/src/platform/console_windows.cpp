@@ -28,9 +28,17 @@ std::size_t pending_offset = 0;
 Result<void> read_console_into_pending(HANDLE console) {
   std::vector<wchar_t> wide(kConsoleChunk);
   DWORD read = 0;
-  if (!ReadConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &read, nullptr)) {
+  // One line, shown as it is typed and edited, whatever mode another program left the
+  // console in; that mode is given back afterwards.
+  DWORD mode = 0;
+  const bool mode_known = GetConsoleMode(console, &mode) != 0;
+  if (mode_known) SetConsoleMode(console, mode | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+  const BOOL done = ReadConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &read, nullptr);
+  const DWORD error = GetLastError();
+  if (mode_known) SetConsoleMode(console, mode);
+  if (!done) {
     SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
-    return last_windows_error();
+    return windows_error(error);
   }
   SecretString& pending = pending_console_input();
   pending.clear();
