@@ -120,7 +120,8 @@ Result<std::size_t> read_standard_input(std::span<std::uint8_t> into) {
     SecretString& pending = pending_console_input();
     if (pending_offset == pending.size()) {
       if (auto read = read_console_into_pending(input); !read) return std::move(read).error();
-      // A console read gives nothing only at the end of input (Ctrl-Z on its own).
+      // A read that gives nothing (the line cut short by Ctrl-C) ends the input. Ctrl-Z
+      // comes as the byte 0x1A, as any other character.
       if (pending.empty()) return std::size_t{0};
     }
     const std::size_t n = std::min(into.size(), pending.size() - pending_offset);
