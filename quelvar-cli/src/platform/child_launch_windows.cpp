@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/system_error_windows.h"
+#include "platform/windows_error.h"
 
 namespace quelvar::platform {
 namespace {
@@ -85,11 +85,11 @@ class InheritOnly {
 
 Result<OwnedHandle> kill_on_close_job() {
   OwnedHandle job(::CreateJobObjectW(nullptr, nullptr));
-  if (job.get() == nullptr) return io_error_from_last_error();
+  if (job.get() == nullptr) return last_windows_error();
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
   if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
-    return io_error_from_last_error();
+    return last_windows_error();
   return job;
 }
 
@@ -102,7 +102,7 @@ Result<TiedChild> launch_tied_child(const std::wstring& application, std::wstrin
 
   const StandardHandlesForChild standard;
   const InheritOnly inherit(standard.list());
-  if (inherit.error() != ERROR_SUCCESS) return io_error_from_system(inherit.error());
+  if (inherit.error() != ERROR_SUCCESS) return windows_error(inherit.error());
 
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
@@ -117,7 +117,7 @@ Result<TiedChild> launch_tied_child(const std::wstring& application, std::wstrin
   PROCESS_INFORMATION created{};
   if (!::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, inherit.list() != nullptr,
                         flags, const_cast<wchar_t*>(environment), nullptr, &startup.StartupInfo, &created))
-    return io_error_from_last_error();
+    return last_windows_error();
   TiedChild child{OwnedHandle(created.hProcess), std::move(*job)};
   const OwnedHandle thread(created.hThread);
 
@@ -126,7 +126,7 @@ Result<TiedChild> launch_tied_child(const std::wstring& application, std::wstrin
     const DWORD error = ::GetLastError();
     ::TerminateProcess(child.process.get(), 1);
     ::WaitForSingleObject(child.process.get(), INFINITE);
-    return io_error_from_system(error);
+    return windows_error(error);
   }
   return child;
 }

@@ -16,7 +16,7 @@
 #include "platform/child_environment_windows.h"
 #include "platform/child_launch_windows.h"
 #include "platform/program_search_windows.h"
-#include "platform/system_error_windows.h"
+#include "platform/windows_error.h"
 
 namespace quelvar::platform {
 namespace {
@@ -50,9 +50,9 @@ struct Invocation {
 
 Result<Invocation> invocation_of(const std::string& program, const std::vector<std::string>& args) {
   const std::optional<std::wstring> name = command_line_text(program);
-  if (!name || name->find(L'"') != std::wstring::npos) return io_error_from_system(ERROR_INVALID_NAME);
+  if (!name || name->find(L'"') != std::wstring::npos) return windows_error(ERROR_INVALID_NAME);
   std::optional<std::wstring> path = find_program(*name);
-  if (!path) return io_error_from_system(ERROR_FILE_NOT_FOUND);
+  if (!path) return windows_error(ERROR_FILE_NOT_FOUND);
 
   std::vector<std::wstring> wide_args;
   wide_args.reserve(args.size());
@@ -69,7 +69,7 @@ Result<Invocation> invocation_of(const std::string& program, const std::vector<s
   // cmd.exe from the system folder, whatever COMSPEC or PATH say.
   std::wstring interpreter(MAX_PATH, L'\0');
   const UINT size = ::GetSystemDirectoryW(interpreter.data(), MAX_PATH);
-  if (size == 0 || size >= MAX_PATH) return io_error_from_last_error();
+  if (size == 0 || size >= MAX_PATH) return last_windows_error();
   interpreter.resize(size);
   interpreter += L"\\cmd.exe";
   return Invocation{std::move(interpreter), batch_command_line(*path, wide_args)};
@@ -101,14 +101,14 @@ asio::awaitable<Result<int>> run_child_process(const std::string& program, const
   HANDLE waited = nullptr;
   if (!::DuplicateHandle(::GetCurrentProcess(), child.process.get(), ::GetCurrentProcess(), &waited, SYNCHRONIZE,
                          FALSE, 0))
-    co_return io_error_from_last_error();
+    co_return last_windows_error();
   asio::windows::object_handle end(co_await asio::this_coro::executor, waited);
   std::error_code error;
   co_await end.async_wait(asio::redirect_error(asio::use_awaitable, error));
   // Should the wait fail, the child is killed as the job closes on the way out.
-  if (error) co_return io_error_from_system(static_cast<unsigned long>(error.value()));
+  if (error) co_return windows_error(static_cast<unsigned long>(error.value()));
   DWORD code = 0;
-  if (!::GetExitCodeProcess(child.process.get(), &code)) co_return io_error_from_last_error();
+  if (!::GetExitCodeProcess(child.process.get(), &code)) co_return last_windows_error();
   co_return exit_status_of(code);
 }
 
