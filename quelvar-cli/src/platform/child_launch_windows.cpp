@@ -112,7 +112,10 @@ Result<TiedChild> launch_tied_child(const std::wstring& application, std::wstrin
   startup.StartupInfo.hStdError = standard.error();
   startup.lpAttributeList = inherit.list();
 
-  DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED;
+  // The child gets the system's default error mode, not the one quelvar set to keep
+  // its own faults from being reported with a dump, as it gets back the core limit on
+  // Linux.
+  DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | CREATE_DEFAULT_ERROR_MODE;
   if (inherit.list() != nullptr) flags |= EXTENDED_STARTUPINFO_PRESENT;
   PROCESS_INFORMATION created{};
   if (!::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, inherit.list() != nullptr,
