@@ -213,7 +213,9 @@ constexpr JsonField row(std::string_view name, FieldKind kind, Need need, Repeat
 }
 }  // namespace json_field_detail
 
-/// A string member, stored with assign(): std::string, a wiping string, ….
+/// A string member, stored with assign(): std::string, a wiping string, …; or kept as
+/// a std::string_view, when the reader's text outlives the record (a reader that reads
+/// the text in place).
 template <auto M>
 constexpr JsonField text_field(std::string_view name, Need need = Need::Required,
                                Repeat repeat = Repeat::RefusedAtName) {
@@ -221,20 +223,13 @@ constexpr JsonField text_field(std::string_view name, Need need = Need::Required
   JsonField field = json_field_detail::row(name, FieldKind::Text, need, repeat);
   field.expected = "a string";
   field.put = [](void* record, const JsonScalar& value) {
-    (static_cast<R*>(record)->*M).assign(value.text.data(), value.text.size());
+    auto& place = static_cast<R*>(record)->*M;
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(place)>, std::string_view>) {
+      place = value.text;
+    } else {
+      place.assign(value.text.data(), value.text.size());
+    }
   };
-  return field;
-}
-
-/// A string member kept as a std::string_view: the reader's text must outlive the
-/// record (a reader that reads its text in place).
-template <auto M>
-constexpr JsonField text_view_field(std::string_view name, Need need = Need::Required,
-                                    Repeat repeat = Repeat::RefusedAtName) {
-  using R = json_field_detail::RecordOf<M>;
-  JsonField field = json_field_detail::row(name, FieldKind::Text, need, repeat);
-  field.expected = "a string";
-  field.put = [](void* record, const JsonScalar& value) { static_cast<R*>(record)->*M = value.text; };
   return field;
 }
 

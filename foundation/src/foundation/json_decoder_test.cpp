@@ -180,7 +180,7 @@ struct Entry {
   std::int64_t count = 0;
 };
 constexpr JsonField kEntryFields[] = {
-    text_view_field<&Entry::name>("name"),
+    text_field<&Entry::name>("name"),
     integer_field<&Entry::count>("count"),
 };
 constexpr JsonShape kEntryShape{"struct Entry", kEntryFields, JsonWording::Fields, OtherRoots::Positional,

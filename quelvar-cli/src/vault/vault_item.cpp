@@ -51,14 +51,14 @@ using foundation::PositionalCount;
 // An item's members; the array form gives the same values in this order. Unknown
 // members are ignored, whatever their value.
 constexpr foundation::JsonField kItemFields[] = {
-    foundation::text_view_field<&VaultItemDto::id>("id"),
-    foundation::text_view_field<&VaultItemDto::record_type>("record_type"),
-    foundation::text_view_field<&VaultItemDto::encrypted_blob>("encrypted_blob"),
-    foundation::text_view_field<&VaultItemDto::nonce>("nonce"),
-    foundation::text_view_field<&VaultItemDto::auth_tag>("auth_tag"),
-    foundation::text_view_field<&VaultItemDto::wrapped_record_key>("wrapped_record_key"),
-    foundation::text_view_field<&VaultItemDto::key_nonce>("key_nonce"),
-    foundation::text_view_field<&VaultItemDto::key_auth_tag>("key_auth_tag"),
+    foundation::text_field<&VaultItemDto::id>("id"),
+    foundation::text_field<&VaultItemDto::record_type>("record_type"),
+    foundation::text_field<&VaultItemDto::encrypted_blob>("encrypted_blob"),
+    foundation::text_field<&VaultItemDto::nonce>("nonce"),
+    foundation::text_field<&VaultItemDto::auth_tag>("auth_tag"),
+    foundation::text_field<&VaultItemDto::wrapped_record_key>("wrapped_record_key"),
+    foundation::text_field<&VaultItemDto::key_nonce>("key_nonce"),
+    foundation::text_field<&VaultItemDto::key_auth_tag>("key_auth_tag"),
     foundation::integer_field<&VaultItemDto::version>("version"),
 };
 constexpr foundation::JsonShape kItemShape{"struct VaultItemDto", kItemFields,      JsonWording::Fields,
