@@ -1,8 +1,9 @@
 #pragma once
 // Reading one JSON document that came from outside: a service answer, the session
 // file's plaintext, a decrypted record. This is the JSON library's side of the one
-// decoder (foundation/json_decoder.h): every document the decoder reads in this
-// program is read here, so they all agree on what a document is:
+// decoder (foundation/json_decoder.h); core/simdjson_document.h is the other reader,
+// for the vault items answer and the record documents. Both keep the rules of
+// foundation/json_limits.h, so they agree on what a document is:
 //   - exactly the given bytes, to the last one: a NUL byte is not an end (no JSON text
 //     can hold a raw NUL, so a document with one is refused, never cut short);
 //   - white space around the one value, nothing else after it;
