@@ -235,7 +235,7 @@ bool JsonDecoder::close_frame() {
     counted.named = ~std::uint64_t{0};
     return close_element(counted);
   }
-  return judged_shape().judging == Judging::MissingAtEnd ? true : close_element(frame);
+  return judged_shape().judging == Judging::MissingAtEnd || close_element(frame);
 }
 
 bool JsonDecoder::end_object() {
