@@ -56,7 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)listing_text(records);
   (void)listing_json(records);
   (void)record_json_form(record);
-  json document = record_document_json(record);
-  wipe_json(document);
+  (void)record_document_json(record);
   return 0;
 }

@@ -51,13 +51,18 @@ std::string word_decode_error(const JsonDecodeError& error, JsonWording wording)
       return "invalid length: empty array, expected 1 to " + limit + " elements";
     case JsonDecodeFailure::TooManyElements:
       return "invalid length: more than " + limit + " elements, expected 1 to " + limit;
-    case JsonDecodeFailure::WrongType: break;
+    case JsonDecodeFailure::WrongLength:
+      return "invalid length " + std::to_string(error.elements) + ", expected " + std::string(error.expected) +
+             " with " + limit + " elements";
+    case JsonDecodeFailure::WrongType:
+    case JsonDecodeFailure::OutOfRange: break;
   }
+  const char* const problem = error.failure == JsonDecodeFailure::OutOfRange ? "invalid value" : "invalid type";
   if (members) {
     const std::string where = error.member.empty() ? "" : " for " + quoted(error.member);
-    return "invalid type" + where + ": " + member_found(error.found) + ", expected " + std::string(error.expected);
+    return problem + where + ": " + member_found(error.found) + ", expected " + std::string(error.expected);
   }
-  return "invalid type: " + field_found(error, wording == JsonWording::Fields) + ", expected " +
+  return problem + std::string(": ") + field_found(error, wording == JsonWording::Fields) + ", expected " +
          std::string(error.expected);
 }
 

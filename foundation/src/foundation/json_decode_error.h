@@ -4,7 +4,8 @@
 // own syntax errors; everything about a document's shape is worded here, in one of
 // the two dialects the programs speak:
 //   - Fields: the command-line client's "invalid type: integer `1`, expected a
-//     string", "missing field `x`", "duplicate field `x`";
+//     string", "invalid value: integer `1`, expected i64", "missing field `x`",
+//     "duplicate field `x`", "invalid length 8, expected struct X with 9 elements";
 //   - FieldsWithoutValues: the same, naming only the type of an unexpected value
 //     (documents that hold secrets, whose values must not reach a message);
 //   - Members: the desktop host's "invalid type for `x`: a number, expected a
@@ -21,7 +22,17 @@ enum class JsonType : std::uint8_t { Null, Boolean, Number, String, Object, Arra
 
 enum class JsonWording : std::uint8_t { Fields, FieldsWithoutValues, Members };
 
-enum class JsonDecodeFailure : std::uint8_t { WrongType, Missing, Duplicate, EmptyArray, TooManyElements };
+enum class JsonDecodeFailure : std::uint8_t {
+  WrongType,
+  /// A number of the right kind that the expected type cannot hold.
+  OutOfRange,
+  Missing,
+  Duplicate,
+  EmptyArray,
+  TooManyElements,
+  /// A positional form that must hold every field, with another count.
+  WrongLength,
+};
 
 /// One decoding error, before it is worded.
 struct JsonDecodeError {
@@ -37,8 +48,10 @@ struct JsonDecodeError {
   /// WrongType, a number: whether the reader took it as a floating-point number.
   bool floating = false;
   std::string_view expected;
-  /// TooManyElements and EmptyArray: the most elements a positional form takes.
+  /// TooManyElements, EmptyArray, WrongLength: the most elements a positional form takes.
   std::size_t most_elements = 0;
+  /// WrongLength: how many elements the array had (counted up to one too many).
+  std::size_t elements = 0;
 };
 
 /// The message, in the given dialect.

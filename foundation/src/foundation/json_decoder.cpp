@@ -87,18 +87,26 @@ bool JsonDecoder::pass_end(bool object) {
 
 bool JsonDecoder::begin_root(Begin begin, const JsonScalar* value) {
   const JsonShape& shape = *root_shape_;
+  if (!shape.elements) return begin_record(shape, root_record_, begin, value);
+  if (listing_) return begin_record(*shape.elements, shape.append(root_record_), begin, value);
+  if (begin != Begin::Array) return wrong_type(nullptr, begin, value, shape.expected);
+  listing_ = true;
+  return true;
+}
+
+bool JsonDecoder::begin_record(const JsonShape& shape, void* record, Begin begin, const JsonScalar* value) {
   if (begin == Begin::Object) {
-    frames_[tables_++] = Frame{&shape, root_record_};
+    frames_[tables_++] = Frame{&shape, record};
     return true;
   }
   if (begin == Begin::Array && shape.other_roots == OtherRoots::Positional) {
-    Frame frame{&shape, root_record_};
+    Frame frame{&shape, record};
     frame.positional = true;
     frames_[tables_++] = frame;
     return true;
   }
   if (shape.other_roots == OtherRoots::Accepted) {
-    JsonValueSink* sink = shape.other_root ? shape.other_root(root_record_) : nullptr;
+    JsonValueSink* sink = shape.other_root ? shape.other_root(record) : nullptr;
     if (begin != Begin::Scalar) return pass(begin, sink);
     return sink ? sink->scalar(*value) : true;
   }
@@ -118,6 +126,16 @@ bool JsonDecoder::take(Frame& frame, const JsonField& field, Begin begin, const 
       frames_[tables_++] = Frame{field.table, field.inner(frame.record)};
       return true;
     default: break;
+  }
+  if (begin == Begin::Scalar && field.kind == FieldKind::Integer && value->number == NumberForm::Unsigned &&
+      !accepts(field, *value)) {
+    JsonDecodeError error;
+    error.failure = JsonDecodeFailure::OutOfRange;
+    error.member = field.name;
+    error.found = JsonType::Number;
+    error.shown = std::to_string(value->unsigned_value);
+    error.expected = field.expected;
+    return fail(std::move(error));
   }
   if (begin != Begin::Scalar || !accepts(field, *value)) return wrong_type(&field, begin, value, field.expected);
   const std::size_t index = static_cast<std::size_t>(&field - frame.shape->fields.data());
@@ -153,8 +171,11 @@ bool JsonDecoder::begin_value(Begin begin, const JsonScalar* value) {
     const std::size_t count = frame.shape->fields.size();
     if (frame.elements == count) {
       JsonDecodeError error;
-      error.failure = JsonDecodeFailure::TooManyElements;
+      error.failure = frame.shape->positional_count == PositionalCount::All ? JsonDecodeFailure::WrongLength
+                                                                            : JsonDecodeFailure::TooManyElements;
       error.most_elements = count;
+      error.elements = count + 1;
+      error.expected = frame.shape->expected;
       return fail(std::move(error));
     }
     field = &frame.shape->fields[frame.elements];
@@ -190,17 +211,31 @@ bool JsonDecoder::key(std::string_view name) {
   return true;
 }
 
-bool JsonDecoder::close_frame() {
-  Frame& frame = frames_[--tables_];
-  if (tables_ > 0) return missing(frame);
-  root_frame_ = frame;
-  if (frame.positional && frame.elements == 0) {
+bool JsonDecoder::close_element(const Frame& frame) {
+  const std::size_t count = frame.shape->fields.size();
+  const bool all = frame.shape->positional_count == PositionalCount::All;
+  if (frame.positional && (frame.elements == 0 || (all && frame.elements < count))) {
     JsonDecodeError error;
-    error.failure = JsonDecodeFailure::EmptyArray;
-    error.most_elements = frame.shape->fields.size();
+    error.failure = all ? JsonDecodeFailure::WrongLength : JsonDecodeFailure::EmptyArray;
+    error.most_elements = count;
+    error.elements = frame.elements;
+    error.expected = frame.shape->expected;
     return fail(std::move(error));
   }
-  return judged_shape().judging == Judging::MissingAtEnd || missing(frame);
+  return missing(frame);
+}
+
+bool JsonDecoder::close_frame() {
+  Frame& frame = frames_[--tables_];
+  if (tables_ > 0 || listing_) return frame.positional ? close_element(frame) : missing(frame);
+  root_frame_ = frame;
+  if (frame.positional && judged_shape().judging == Judging::MissingAtEnd) {
+    // Only the length is judged now; the members once the whole text was read.
+    Frame counted = frame;
+    counted.named = ~std::uint64_t{0};
+    return close_element(counted);
+  }
+  return judged_shape().judging == Judging::MissingAtEnd || close_element(frame);
 }
 
 bool JsonDecoder::end_object() {
@@ -212,6 +247,10 @@ bool JsonDecoder::end_object() {
 bool JsonDecoder::end_array() {
   if (pending_) return true;
   if (passing_ > 0) return pass_end(false);
+  if (tables_ == 0 && listing_) {
+    listing_ = false;
+    return true;
+  }
   return close_frame();
 }
 

@@ -83,6 +83,10 @@ struct JsonField {
 /// with nothing read from it, or (an array) the fields given by position.
 enum class OtherRoots : std::uint8_t { Refused, Accepted, Positional };
 
+/// OtherRoots::Positional: an array form gives from one up to every field, or exactly
+/// every field.
+enum class PositionalCount : std::uint8_t { UpToAll, All };
+
 /// When shape errors are reported: each as soon as it is seen (a missing member at
 /// the end of its object); types and repeats as seen but missing members once the
 /// whole text has been read; or all of them only once the whole text has been read,
@@ -92,9 +96,10 @@ enum class Judging : std::uint8_t { AtOnce, MissingAtEnd, SyntaxFirst };
 struct JsonShape {
   constexpr JsonShape(std::string_view expected_, std::span<const JsonField> fields_,
                       JsonWording wording_ = JsonWording::Fields, OtherRoots other_roots_ = OtherRoots::Refused,
-                      Judging judging_ = Judging::AtOnce, JsonValueSink* (*other_root_)(void*) = nullptr)
+                      Judging judging_ = Judging::AtOnce, JsonValueSink* (*other_root_)(void*) = nullptr,
+                      PositionalCount positional_count_ = PositionalCount::UpToAll)
       : expected(expected_), fields(fields_), wording(wording_), other_roots(other_roots_), judging(judging_),
-        other_root(other_root_) {}
+        other_root(other_root_), positional_count(positional_count_) {}
 
   /// How the document is named when its outermost value has the wrong type.
   std::string_view expected;
@@ -105,7 +110,24 @@ struct JsonShape {
   /// OtherRoots::Accepted: the sink inside the record that takes such a value (none:
   /// it is skipped).
   JsonValueSink* (*other_root)(void* record) = nullptr;
+  PositionalCount positional_count = PositionalCount::UpToAll;
+  /// A list document (see list_shape): the outermost value is an array, each element
+  /// a record of this shape, appended to the document's record by `append`.
+  const JsonShape* elements = nullptr;
+  void* (*append)(void* record) = nullptr;
 };
+
+/// A document that is an array of records of one shape: `List` (the record handed to
+/// the decoder) grows by emplace_back(), one element per array element. Wording and
+/// judging are the list's; an element's missing members are judged at its end.
+template <class List>
+constexpr JsonShape list_shape(std::string_view expected, const JsonShape& element,
+                               JsonWording wording = JsonWording::Fields, Judging judging = Judging::AtOnce) {
+  JsonShape shape(expected, {}, wording, OtherRoots::Refused, judging);
+  shape.elements = &element;
+  shape.append = [](void* list) -> void* { return &static_cast<List*>(list)->emplace_back(); };
+  return shape;
+}
 
 class JsonDecoder {
  public:
@@ -143,6 +165,8 @@ class JsonDecoder {
   enum class Begin { Scalar, Object, Array };
   bool begin_value(Begin begin, const JsonScalar* value);
   bool begin_root(Begin begin, const JsonScalar* value);
+  bool begin_record(const JsonShape& shape, void* record, Begin begin, const JsonScalar* value);
+  bool close_element(const Frame& frame);
   bool take(Frame& frame, const JsonField& field, Begin begin, const JsonScalar* value);
   bool pass(Begin begin, JsonValueSink* sink);
   bool pass_end(bool object);
@@ -157,6 +181,8 @@ class JsonDecoder {
   JsonValueSink* whole_ = nullptr;
   Frame frames_[kMostTables];
   std::size_t tables_ = 0;
+  // A list document's outermost array is open.
+  bool listing_ = false;
   // Inside a value that is skipped (sink null) or handed to a sink: its open depth.
   std::size_t passing_ = 0;
   JsonValueSink* passing_to_ = nullptr;
@@ -187,7 +213,9 @@ constexpr JsonField row(std::string_view name, FieldKind kind, Need need, Repeat
 }
 }  // namespace json_field_detail
 
-/// A string member, stored with assign(): std::string, a wiping string, ….
+/// A string member, stored with assign(): std::string, a wiping string, …; or kept as
+/// a std::string_view, when the reader's text outlives the record (a reader that reads
+/// the text in place).
 template <auto M>
 constexpr JsonField text_field(std::string_view name, Need need = Need::Required,
                                Repeat repeat = Repeat::RefusedAtName) {
@@ -195,7 +223,12 @@ constexpr JsonField text_field(std::string_view name, Need need = Need::Required
   JsonField field = json_field_detail::row(name, FieldKind::Text, need, repeat);
   field.expected = "a string";
   field.put = [](void* record, const JsonScalar& value) {
-    (static_cast<R*>(record)->*M).assign(value.text.data(), value.text.size());
+    auto& place = static_cast<R*>(record)->*M;
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(place)>, std::string_view>) {
+      place = value.text;
+    } else {
+      place.assign(value.text.data(), value.text.size());
+    }
   };
   return field;
 }
@@ -229,7 +262,7 @@ constexpr JsonField boolean_field(std::string_view name, Need need = Need::Requi
   return field;
 }
 
-/// A whole number that fits a signed 64-bit integer.
+/// A whole number that fits a signed 64-bit integer; a larger one is out of range.
 template <auto M>
 constexpr JsonField integer_field(std::string_view name, Need need = Need::Required,
                                   Repeat repeat = Repeat::RefusedAtName) {

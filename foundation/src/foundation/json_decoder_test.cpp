@@ -11,7 +11,7 @@ namespace quelvar::foundation {
 namespace {
 
 // Events as a reader would give them, written in a compact notation:
-// "{" "}" "[" "]", "k:name", "s:text", "n:12", "f:2.5", "b:true", "null".
+// "{" "}" "[" "]", "k:name", "s:text", "n:12", "u:12" (unsigned), "f:2.5", "b:true", "null".
 struct Feed {
   JsonDecoder& decoder;
   bool operator()(std::initializer_list<std::string_view> events) {
@@ -31,6 +31,10 @@ struct Feed {
           value.type = JsonType::Number;
           value.number = NumberForm::Signed;
           value.signed_value = std::stoll(std::string(event.substr(2)));
+        } else if (event.starts_with("u:")) {
+          value.type = JsonType::Number;
+          value.number = NumberForm::Unsigned;
+          value.unsigned_value = std::stoull(std::string(event.substr(2)));
         } else if (event.starts_with("f:")) {
           value.type = JsonType::Number;
           value.number = NumberForm::Floating;
@@ -168,6 +172,56 @@ TEST(JsonDecoder, PositionalArrays) {
     JsonDecoder failing(kRequestShape, &other);
     EXPECT_FALSE(Feed{failing}(c.events)) << c.error;
     EXPECT_EQ(failing.error(), c.error);
+  }
+}
+
+struct Entry {
+  std::string_view name;
+  std::int64_t count = 0;
+};
+constexpr JsonField kEntryFields[] = {
+    text_field<&Entry::name>("name"),
+    integer_field<&Entry::count>("count"),
+};
+constexpr JsonShape kEntryShape{"struct Entry", kEntryFields, JsonWording::Fields, OtherRoots::Positional,
+                                Judging::AtOnce, nullptr, PositionalCount::All};
+using Entries = std::vector<Entry>;
+
+TEST(JsonDecoder, ListsOfRecordsByNameOrByPosition) {
+  for (const Judging judging : {Judging::AtOnce, Judging::SyntaxFirst}) {
+    const JsonShape shape = list_shape<Entries>("a sequence", kEntryShape, JsonWording::Fields, judging);
+    Entries entries;
+    JsonDecoder decoder(shape, &entries);
+    ASSERT_TRUE(Feed{decoder}({"[", "{", "k:count", "n:2", "k:name", "s:a", "}", "[", "s:b", "n:-1", "]", "]"}))
+        << decoder.error();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "a");
+    EXPECT_EQ(entries[0].count, 2);
+    EXPECT_EQ(entries[1].name, "b");
+    EXPECT_EQ(entries[1].count, -1);
+
+    const struct {
+      std::initializer_list<std::string_view> events;
+      const char* error;
+    } refused[] = {
+        {{"{", "}"}, "invalid type: map, expected a sequence"},
+        {{"s:x"}, "invalid type: string \"x\", expected a sequence"},
+        {{"[", "n:7", "]"}, "invalid type: integer `7`, expected struct Entry"},
+        {{"[", "[", "s:a", "]", "]"}, "invalid length 1, expected struct Entry with 2 elements"},
+        {{"[", "[", "s:a", "n:1", "null", "]", "]"}, "invalid length 3, expected struct Entry with 2 elements"},
+        {{"[", "{", "k:name", "s:a", "}", "]"}, "missing field `count`"},
+        {{"[", "{", "k:name", "s:a", "k:count", "u:9223372036854775808", "}", "]"},
+         "invalid value: integer `9223372036854775808`, expected i64"},
+        // The first problem in reading order.
+        {{"[", "{", "k:name", "n:1", "}", "{", "k:name", "s:a", "k:name", "s:b", "}", "]"},
+         "invalid type: integer `1`, expected a string"},
+    };
+    for (const auto& c : refused) {
+      Entries other;
+      JsonDecoder failing(shape, &other);
+      EXPECT_FALSE(Feed{failing}(c.events)) << c.error;
+      EXPECT_EQ(failing.error(), c.error);
+    }
   }
 }
 

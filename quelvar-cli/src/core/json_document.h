@@ -1,8 +1,9 @@
 #pragma once
 // Reading one JSON document that came from outside: a service answer, the session
 // file's plaintext, a decrypted record. This is the JSON library's side of the one
-// decoder (foundation/json_decoder.h): every document the decoder reads in this
-// program is read here, so they all agree on what a document is:
+// decoder (foundation/json_decoder.h); core/simdjson_document.h is the other reader,
+// for the vault items answer and the record documents. Both keep the rules of
+// foundation/json_limits.h, so they agree on what a document is:
 //   - exactly the given bytes, to the last one: a NUL byte is not an end (no JSON text
 //     can hold a raw NUL, so a document with one is refused, never cut short);
 //   - white space around the one value, nothing else after it;
@@ -20,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -43,22 +45,13 @@ struct JsonReadError {
 using foundation::text_position;
 using foundation::TextPosition;
 
-/// Reads `text` as one JSON document into `out`. On failure `out` is left discarded
-/// and, when `error` is given, it says why.
-[[nodiscard]] bool read_json_document(std::string_view text, nlohmann::json& out, JsonReadError* error = nullptr);
-[[nodiscard]] bool read_json_document(std::string_view text, nlohmann::ordered_json& out,
-                                      JsonReadError* error = nullptr);
-
 /// "description at line L column C": the reader's explanation without the JSON
 /// library's own wording of the position, then the position of the byte it stopped at.
 std::string describe_json_error(std::string_view text, const JsonReadError& error);
 
 namespace json_document_detail {
 
-// Checks the byte-level rules (BOM, NUL) that the JSON library does not.
-bool check_bytes(std::string_view text, JsonReadError* error);
 void record_library_error(JsonReadError& error, std::size_t position, const char* message);
-std::string depth_reason();
 
 // A character iterator that leaves, in a place its owner can see, how far the JSON
 // library has read: its events carry no position, so a stop by the decoder (a
@@ -184,7 +177,7 @@ class DecoderEvents {
     if (++depth_ <= kMaxJsonDepth) return true;
     reported_ = true;
     if (error_) {
-      error_->reason = error_->description = depth_reason();
+      error_->reason = error_->description = foundation::json_depth_reason();
       error_->offset = last_read();
     }
     return false;
@@ -211,7 +204,11 @@ template <class BasicJson = nlohmann::json>
 [[nodiscard]] bool decode_json_document(std::string_view text, foundation::JsonDecoder& decoder,
                                         JsonReadError* error = nullptr) {
   if (error) *error = JsonReadError{};
-  if (!json_document_detail::check_bytes(text, error)) return false;
+  // The byte rules, which the JSON library does not keep.
+  if (const auto fault = foundation::find_json_byte_fault(text)) {
+    if (error) *error = JsonReadError{std::string(fault->reason), std::string(fault->reason), fault->offset};
+    return false;
+  }
   const char* furthest = text.data();
   json_document_detail::DecoderEvents<BasicJson> events(decoder, error, text.data(), &furthest);
   const json_document_detail::TrackedChars first(text.data(), &furthest);
@@ -224,6 +221,90 @@ template <class BasicJson = nlohmann::json>
     error->offset = read ? (text.empty() ? 0 : text.size() - 1) : events.last_read();
   }
   return false;
+}
+
+namespace json_document_detail {
+
+// Builds the library's value from the decoder's events: the "any JSON value" of a
+// document that is passed on whole. A member given twice keeps the last value, as the
+// library's own reading does. Strings and names are made in the value's own string
+// type, so a value with wiping strings never holds a text in a plain one.
+template <class BasicJson>
+class JsonTreeBuilder final : public foundation::JsonValueSink {
+ public:
+  using Text = typename BasicJson::string_t;
+
+  explicit JsonTreeBuilder(BasicJson& root) : root_(root) {}
+
+  bool scalar(const foundation::JsonScalar& value) override {
+    using foundation::JsonType;
+    using foundation::NumberForm;
+    switch (value.type) {
+      case JsonType::Null: place(BasicJson(nullptr)); break;
+      case JsonType::Boolean: place(BasicJson(value.boolean)); break;
+      case JsonType::String: place(BasicJson(Text(value.text.data(), value.text.size()))); break;
+      default:
+        if (value.number == NumberForm::Signed) place(BasicJson(value.signed_value));
+        else if (value.number == NumberForm::Unsigned) place(BasicJson(value.unsigned_value));
+        else place(BasicJson(value.floating_value));
+    }
+    return true;
+  }
+  bool start_object() override {
+    open_.push_back(place(BasicJson::object()));
+    return true;
+  }
+  bool key(std::string_view name) override {
+    key_.assign(name.data(), name.size());
+    return true;
+  }
+  bool end_object() override {
+    open_.pop_back();
+    return true;
+  }
+  bool start_array() override {
+    open_.push_back(place(BasicJson::array()));
+    return true;
+  }
+  bool end_array() override {
+    open_.pop_back();
+    return true;
+  }
+
+ private:
+  BasicJson* place(BasicJson&& value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    BasicJson& parent = *open_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return &parent.back();
+    }
+    BasicJson& member = parent[key_];
+    member = std::move(value);
+    return &member;
+  }
+
+  BasicJson& root_;
+  std::vector<BasicJson*> open_;
+  Text key_;
+};
+
+}  // namespace json_document_detail
+
+/// Reads `text` as one JSON document into `out`. On failure `out` is left discarded
+/// and, when `error` is given, it says why. BasicJson as for decode_json_document.
+template <class BasicJson>
+[[nodiscard]] bool read_json_document(std::string_view text, BasicJson& out, JsonReadError* error = nullptr) {
+  out = BasicJson(BasicJson::value_t::discarded);
+  BasicJson result;
+  json_document_detail::JsonTreeBuilder<BasicJson> builder(result);
+  foundation::JsonDecoder decoder(builder);
+  if (!decode_json_document<BasicJson>(text, decoder, error)) return false;
+  out = std::move(result);
+  return true;
 }
 
 }  // namespace quelvar

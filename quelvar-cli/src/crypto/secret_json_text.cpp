@@ -26,13 +26,13 @@ class SecretJsonWriter {
       case Json::value_t::number_float: {
         // The library's own shortest form of a double, through a short plain string
         // that is wiped at once.
-        std::string text = Json(value.template get<double>()).dump();
+        std::string text = nlohmann::json(value.template get<double>()).dump();
         out_.append(text);
         wipe_string(text);
         return;
       }
       case Json::value_t::string:
-        foundation::append_json_string(out_, value.template get_ref<const std::string&>());
+        foundation::append_json_string(out_, value.template get_ref<const typename Json::string_t&>());
         return;
       case Json::value_t::object: write_members(value, level); return;
       case Json::value_t::array: write_elements(value, level); return;
@@ -111,5 +111,6 @@ SecretString dump(const Json& value, int indent) {
 
 SecretString dump_json_secret(const nlohmann::json& value, int indent) { return dump(value, indent); }
 SecretString dump_json_secret(const nlohmann::ordered_json& value, int indent) { return dump(value, indent); }
+SecretString dump_json_secret(const SecretJsonReading& value, int indent) { return dump(value, indent); }
 
 }  // namespace quelvar

@@ -22,5 +22,6 @@ using SecretJsonReading = nlohmann::basic_json<std::map, std::vector, WipingStri
 /// U+FFFD, never thrown on.
 SecretString dump_json_secret(const nlohmann::json& value, int indent = -1);
 SecretString dump_json_secret(const nlohmann::ordered_json& value, int indent = -1);
+SecretString dump_json_secret(const SecretJsonReading& value, int indent = -1);
 
 }  // namespace quelvar

@@ -39,10 +39,7 @@ constexpr foundation::JsonShape kShareAnswerShape{"", kShareAnswerFields, founda
 }  // namespace
 
 SecretString record_share_payload(const VaultRecord& record) {
-  nlohmann::json document = record_document_json(record);
-  SecretString payload = dump_json_secret(document);
-  wipe_json(document);
-  return payload;
+  return dump_json_secret(record_document_json(record));
 }
 
 Result<SealedShare> seal_share_payload(std::span<const std::uint8_t> payload) {

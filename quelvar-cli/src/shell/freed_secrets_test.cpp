@@ -2,7 +2,9 @@
 // goes back to the heap: none may still hold the access token or a record password.
 // Covers the session load and save, the login answers (the access token and the
 // approval token are read straight into wiping strings), the way `get` opens the vault
-// and picks a record's password, and the environment that `run` builds for its child. The sanitizer's allocator calls a hook on every free
+// and shows a record (a text field, or the whole record as JSON) and `share create
+// --record` seals one, and the environment that `run` builds for its child. The
+// sanitizer's allocator calls a hook on every free
 // (operator delete included); builds without the sanitizer skip these tests.
 //
 // The check is for a whole secret. The JSON library's lexer keeps the raw characters
@@ -27,10 +29,12 @@
 #include "auth/login_answers.h"
 #include "platform/child_process.h"
 #include "run/env_rules.h"
+#include "share/one_time_share.h"
 #include "state/session_file.h"
 #include "state/test_folder.h"
 #include "vault/item_sealing_fixture.h"
 #include "vault/record_crypto.h"
+#include "vault/record_output.h"
 #include "vault/select_record.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -154,27 +158,53 @@ TEST_F(FreedSecrets, LoginAnswers) {
             0);
 }
 
-TEST_F(FreedSecrets, GetOpensTheVaultAndPicksAPassword) {
-  // The items answer as the service sends it; only ciphertext, so it is made outside
-  // the watch together with the sealed document.
+TEST_F(FreedSecrets, GetOpensTheVaultAndShowsOrSharesARecord) {
+  // What `get` and `share create --record` do with the record: a text field (password,
+  // username, url, notes) needs only the texts; `--field json` and the share payload
+  // read the whole document again.
+  const struct {
+    const char* what;
+    RecordContent content;
+    void (*use)(const VaultRecord& record);
+  } uses[] = {
+      {"get --field password", RecordContent::Texts,
+       [](const VaultRecord& record) { EXPECT_EQ(record.password, kRecordPassword); }},
+      {"get --field json", RecordContent::Everything,
+       [](const VaultRecord& record) {
+         EXPECT_NE(record_json_form(record).view().find(kRecordPassword), std::string_view::npos);
+       }},
+      {"share create --record", RecordContent::Everything,
+       [](const VaultRecord& record) {
+         EXPECT_NE(record_share_payload(record).view().find(kRecordPassword), std::string_view::npos);
+       }},
+  };
+  // The password as the document writes it: as it is, and with an escape (decoded
+  // into a buffer of the reader's).
+  const std::string written[] = {std::string(kRecordPassword),
+                                 std::string(kRecordPassword.substr(0, kRecordPassword.size() - 1)) + "\\u0038"};
+  ASSERT_EQ(kRecordPassword.back(), '8');
   const SecretBuffer vault_key = random_secret(32);
-  std::string body;
-  {
+  for (const std::string& password : written) {
+    // The items answer as the service sends it; only ciphertext, so it is made
+    // outside the watch together with the sealed document.
     testing::ItemToSeal plain{"db-1", "LOGIN", 1,
-                              R"({"title":"Banco","username":"u","password":")" + std::string(kRecordPassword) + R"("})"};
-    body = "[" + testing::sealed_item_json(testing::seal_vault_item(vault_key, "acct", plain), "2026-01-01").dump() + "]";
+                              R"({"title":"Banco","username":"u","password":")" + password + R"(","url":7})"};
+    const std::string body =
+        "[" + testing::sealed_item_json(testing::seal_vault_item(vault_key, "acct", plain), "2026-01-01").dump() + "]";
+    for (const auto& use : uses) {
+      SCOPED_TRACE(std::string(use.what) + " of " + password);
+      EXPECT_EQ(freed_blocks_holding({kRecordPassword}, [&] {
+                  auto items = read_vault_items(body);
+                  ASSERT_TRUE(items.ok()) << items.error().message();
+                  auto records = decrypt_vault_items(std::move(*items), vault_key, "acct", use.content);
+                  ASSERT_TRUE(records.ok()) << records.error().message();
+                  auto record = select_record(records->all(), "Banco");
+                  ASSERT_TRUE(record.ok());
+                  use.use(**record);
+                }),
+                0);
+    }
   }
-  // What `get` reads for a text field (password, username, url, notes).
-  EXPECT_EQ(freed_blocks_holding({kRecordPassword}, [&] {
-              auto items = read_vault_items(body);
-              ASSERT_TRUE(items.ok()) << items.error().message();
-              auto records = decrypt_vault_items(std::move(*items), vault_key, "acct", RecordContent::Texts);
-              ASSERT_TRUE(records.ok()) << records.error().message();
-              auto record = select_record(records->all(), "Banco");
-              ASSERT_TRUE(record.ok());
-              EXPECT_EQ((*record)->password, kRecordPassword);
-            }),
-            0);
 }
 
 TEST_F(FreedSecrets, TheEnvironmentOfRun) {

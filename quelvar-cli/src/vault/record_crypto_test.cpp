@@ -15,7 +15,7 @@ namespace {
 using testing::ItemToSeal;
 using testing::SealedItem;
 using testing::seal_vault_item;
-using Json = nlohmann::json;
+using Json = RecordDocumentJson;
 
 constexpr std::string_view kAccount = "acc-0001";
 const std::string kNulTail("{\"title\":\"U\"}\0API_KEY=1", 23);

@@ -10,8 +10,7 @@
 #include <memory>
 #include <span>
 
-#include <nlohmann/json.hpp>
-
+#include "crypto/secret_json_text.h"
 #include "vault/vault_item.h"
 #include "vault/vault_record.h"
 
@@ -48,9 +47,12 @@ class RecordDocumentReader {
 /// One document on its own (copied into a padded buffer first), as a vault of one.
 VaultRecords record_from_document(const VaultItemDto& item, std::span<const std::uint8_t> plaintext);
 
+/// A record document as a JSON value: every string in wiped memory.
+using RecordDocumentJson = SecretJsonReading;
+
 /// The record's document as a JSON value (objects with their members sorted by name):
-/// the document itself, or the substitute object when it is not JSON. Holds secrets:
-/// wipe_json it when done.
-nlohmann::json record_document_json(const VaultRecord& record);
+/// the document itself, or the substitute object when it is not JSON. It is read
+/// into wiping strings, so no copy of a secret outlives it unwiped.
+RecordDocumentJson record_document_json(const VaultRecord& record);
 
 }  // namespace quelvar

@@ -205,9 +205,7 @@ Result<void> write_listing_json(std::span<const VaultRecord> records, const List
 }
 
 SecretString record_json_form(const VaultRecord& record) {
-  nlohmann::json tree = record_document_json(record);
-  const SecretString document = dump_json_secret(tree, kIndent);
-  wipe_json(tree);
+  const SecretString document = dump_json_secret(record_document_json(record), kIndent);
   // Reserved once for the worst case (every byte escaped as \u00XX, every document
   // line indented), so no partial copy of the secrets is left behind by a regrowth.
   std::size_t room = 256 + document.size() * (1 + kIndent);

@@ -120,6 +120,23 @@ TEST(VaultItemReader, ABodyThatIsNotJsonIsATransportFailureEvenAfterAShapeError)
             "invalid type: sequence, expected a string");
 }
 
+TEST(VaultItemReader, ANulByteAnywhereIsNotJson) {
+  using namespace std::literals;
+  // Inside a string or a key, run on from a number or a word, between values, after
+  // the answer, or the whole of it.
+  const std::string_view cases[] = {
+      "[\"a\0\"]"sv, "[{\"a\0\":1}]"sv, "[1\0]"sv,  "[-1\0]"sv,  "[1.5\0]"sv, "[1e2\0]"sv, "[true\0]"sv,
+      "[false\0]"sv,  "[null\0]"sv,      "[\"a\"\0]"sv, "[1,\0 2]"sv, "[\0]"sv,    "[]\0"sv,    "[{}\0]"sv,
+      "1\0"sv,        "true\0"sv,        "null\0"sv,  "\"a\"\0"sv,  "\0"sv};
+  for (const std::string_view literal : cases) {
+    const std::string body(literal);
+    auto items = read_vault_items(body);
+    ASSERT_FALSE(items.ok()) << body;
+    EXPECT_EQ(items.error().category(), ErrorCategory::Network) << body;
+    EXPECT_EQ(items.error().message(), "NUL byte in JSON text") << body;
+  }
+}
+
 TEST(VaultItemReader, InPlaceReadingTakesTheBodyOverOnlyWhenItReads) {
   // With the read-ahead room the reader asks for, and without it (then copied once).
   for (const std::size_t room : {kVaultItemsReadPastEnd, std::size_t{0}}) {
