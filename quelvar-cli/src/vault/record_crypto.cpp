@@ -153,7 +153,7 @@ Result<ByteView> unwrap_record_key(RecordOpener& opener, ByteView vault_key, con
   const auto failure = [&item](const std::string& text) {
     return CliError::crypto("unwrap_record_key '" + clip_outside_text(item.id) + "': " + text);
   };
-  if (!b.aead.open(vault_key, b.nonce, as_bytes(b.associated_data), b.sealed, b.tag, b.record_key.span()))
+  if (!b.aead.open_with_kept_key(vault_key, b.nonce, as_bytes(b.associated_data), b.sealed, b.tag, b.record_key.span()))
     return failure(aead_failure());
   if (b.sealed.size() != kRecordKeySize) return failure(invalid_input("Tamanho de chave de registro inválido"));
   return ByteView(b.record_key.span().first(kRecordKeySize));
