@@ -31,6 +31,7 @@
 #include "state/test_folder.h"
 #include "vault/item_sealing_fixture.h"
 #include "vault/record_crypto.h"
+#include "vault/record_texts.h"
 #include "vault/select_record.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -150,6 +151,21 @@ TEST_F(FreedSecrets, LoginAnswers) {
                   EXPECT_EQ(tokens->access_token.view(), kAccessToken);
                 }
               }
+            }),
+            0);
+}
+
+// The arena wipes each block as far as it was ever written, which includes the end of
+// a room handed back by shrink_last after the secret was written there.
+TEST_F(FreedSecrets, RecordTextsWipeEverythingEverWritten) {
+  EXPECT_EQ(freed_blocks_holding({kRecordPassword}, [] {
+              RecordTexts texts;
+              EXPECT_EQ(texts.keep(kRecordPassword), kRecordPassword);
+              char* room = texts.room(2 * kRecordPassword.size());
+              std::memcpy(room + kRecordPassword.size(), kRecordPassword.data(), kRecordPassword.size());
+              texts.shrink_last(room, 1);
+              const std::string large(std::size_t{2} << 20, 'x');  // a block of its own
+              EXPECT_EQ(texts.keep(large).size(), large.size());
             }),
             0);
 }
