@@ -24,6 +24,7 @@
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 
+#include "api/answer_buffer.h"
 #include "auth/login_answers.h"
 #include "platform/child_process.h"
 #include "run/env_rules.h"
@@ -153,6 +154,24 @@ TEST_F(FreedSecrets, LoginAnswers) {
               }
             }),
             0);
+}
+
+// An answer body wipes every heap block it outgrows or frees, unless its owner said it
+// holds no secret (then the watch sees the text go back as it was).
+TEST_F(FreedSecrets, AnswerBodiesWipeUnlessTheyHoldNoSecret) {
+  for (const bool secret : {true, false}) {
+    const int found = freed_blocks_holding({kAccessToken}, [secret] {
+      AnswerBuffer body(64);
+      for (int i = 0; i < 40; ++i) ASSERT_TRUE(body.append(kAccessToken, std::size_t{1} << 20));
+      if (!secret) body.holds_no_secret();
+      ASSERT_TRUE(body.append(std::string(8192, ' '), std::size_t{1} << 20));  // one more regrowth
+    });
+    if (secret) {
+      EXPECT_EQ(found, 0);
+    } else {
+      EXPECT_GT(found, 0);
+    }
+  }
 }
 
 // The arena wipes each block as far as it was ever written, which includes the end of
