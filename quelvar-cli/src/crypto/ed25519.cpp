@@ -41,7 +41,7 @@ Ed25519Signer::Ed25519Signer(ByteView seed) {
 Ed25519Signer::~Ed25519Signer() { sodium_memzero(secret_key_.data(), secret_key_.size()); }
 
 bool Ed25519Signer::made_from(ByteView seed) const {
-  return seed.size() == kEd25519SeedSize && sodium_memcmp(secret_key_.data(), seed.data(), kEd25519SeedSize) == 0;
+  return seed.size() == kEd25519SeedSize && crypto_verify_32(secret_key_.data(), seed.data()) == 0;
 }
 
 std::array<std::uint8_t, 64> Ed25519Signer::sign(ByteView message) const {
