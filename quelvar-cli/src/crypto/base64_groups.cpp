@@ -96,7 +96,13 @@ __attribute__((target("avx2"))) std::size_t decode_avx2_steps(const unsigned cha
   return step;
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+// The feature check reports AVX2 only where the system also saves its registers.
+bool processor_has_avx2() {
+  __builtin_cpu_init();  // this may run among other static initialisers
+  return __builtin_cpu_supports("avx2");
+}
+
+const bool kHasAvx2 = processor_has_avx2();
 
 #endif
 
