@@ -35,17 +35,31 @@ std::string encoded_header(const std::array<std::uint8_t, 32>& public_key) {
   return base64url_encode(as_bytes(compact(header)));
 }
 
-// What stays the same from one proof to the next while the device key does: the
-// expanded signing key and the encoded header (it names only the public key). An
-// audit signs thousands of requests in a row, and expanding the key for each would
-// cost twice what the signature does. The expanded key is wiped when another device
-// key comes and when the process ends.
-class DeviceKeySigning {
+// The expanded device key and its encoded header, kept while a DpopKeyKeeping lives.
+class KeptSigning {
  public:
-  /// Calls sign(signer, encoded header) with the parts for signing_key.
+  void keep() {
+    const std::lock_guard lock(mutex_);
+    ++keepers_;
+  }
+  void let_go() {
+    const std::lock_guard lock(mutex_);
+    if (--keepers_ == 0) {
+      signer_.reset();  // wipes the expanded key
+      encoded_header_.clear();
+    }
+  }
+
+  /// Calls sign(signer, encoded header) with the parts for signing_key: the kept ones
+  /// while someone keeps them, else made for this one proof and wiped after it.
   template <class Sign>
   auto with(ByteView signing_key, Sign&& sign) {
     const std::lock_guard lock(mutex_);
+    if (keepers_ == 0) {
+      const Ed25519Signer signer(signing_key);
+      const std::string header = encoded_header(signer.public_key());
+      return sign(signer, header);
+    }
     if (!signer_ || !signer_->made_from(signing_key)) {
       signer_.emplace(signing_key);
       encoded_header_ = encoded_header(signer_->public_key());
@@ -55,16 +69,20 @@ class DeviceKeySigning {
 
  private:
   std::mutex mutex_;
+  int keepers_ = 0;
   std::optional<Ed25519Signer> signer_;
   std::string encoded_header_;
 };
 
-DeviceKeySigning& device_key_signing() {
-  static DeviceKeySigning signing;
+KeptSigning& kept_signing() {
+  static KeptSigning signing;
   return signing;
 }
 
 }  // namespace
+
+DpopKeyKeeping::DpopKeyKeeping() { kept_signing().keep(); }
+DpopKeyKeeping::~DpopKeyKeeping() { kept_signing().let_go(); }
 
 Result<std::string> make_dpop_proof(ByteView signing_key, std::string_view method, std::string_view url,
                                     std::optional<std::string_view> access_token) {
@@ -92,7 +110,7 @@ Result<std::string> make_dpop_proof_at(std::chrono::system_clock::time_point now
   if (access_token) claims["ath"] = base64url_encode(sha256(as_bytes(*access_token)));
   const std::string encoded_claims = base64url_encode(as_bytes(compact(claims)));
 
-  return device_key_signing().with(signing_key, [&](const Ed25519Signer& signer, const std::string& header) {
+  return kept_signing().with(signing_key, [&](const Ed25519Signer& signer, const std::string& header) {
     std::string proof;
     proof.reserve(header.size() + encoded_claims.size() + 90);
     proof += header;
