@@ -11,7 +11,8 @@
 // are the clients' own. Both clients run alternately, several rounds; medians are
 // printed.
 //
-// Usage: node bench/audit_vs_curl.mjs QUELVAR_BINARY [ROUNDS]
+// Usage: node bench/audit_vs_curl.mjs QUELVAR_BINARY [ROUNDS] [OTHER_QUELVAR]
+//   OTHER_QUELVAR: a second binary (an older build, say), timed in the same rounds.
 
 import { spawn, spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
@@ -23,10 +24,10 @@ import { fileURLToPath } from 'node:url';
 import { startService, loggedInSession, makeDpopProof, writeSession } from '../e2e/lib/index.mjs';
 
 const RECORDS = 2000;
-const [binary, roundsText = '5'] = process.argv.slice(2);
+const [binary, roundsText = '5', other] = process.argv.slice(2);
 const rounds = Number.parseInt(roundsText, 10);
 if (!binary) {
-  console.error('usage: node bench/audit_vs_curl.mjs QUELVAR_BINARY [ROUNDS]');
+  console.error('usage: node bench/audit_vs_curl.mjs QUELVAR_BINARY [ROUNDS] [OTHER_QUELVAR]');
   process.exit(2);
 }
 
@@ -122,8 +123,8 @@ function timed(command, args, options = {}) {
   return { run, seconds, cpu: user + system, stderr: stderr.slice(0, mark) };
 }
 
-function timeQuelvar() {
-  const { run, seconds, cpu, stderr } = timed(binary, ['audit', '--json'], { env: { ...process.env, ...session.env } });
+function timeQuelvar(quelvar = binary) {
+  const { run, seconds, cpu, stderr } = timed(quelvar, ['audit', '--json'], { env: { ...process.env, ...session.env } });
   if (run.status !== 0) throw new Error(`quelvar audit failed (${run.status}): ${stderr}`);
   const report = JSON.parse(run.stdout.toString('utf8'));
   if (report.blind_prefixes_queried !== RECORDS) throw new Error(`expected ${RECORDS} prefixes, got ${report.blind_prefixes_queried}`);
@@ -155,6 +156,7 @@ try {
   const quelvarTimes = [];
   const curlTimes = [];
   const headedTimes = [];
+  const otherTimes = [];
   timeQuelvar();  // warm-up: page cache
   timeCurl(false);
   for (let round = 0; round < rounds; round += 1) {
@@ -167,6 +169,7 @@ try {
     await control('POST', '/__reset');
     headedTimes.push(timeCurl(true));
     const headedStats = await control('GET', '/__stats');
+    if (other) otherTimes.push(timeQuelvar(other));
     if (quelvarStats.connections !== 1 || curlStats.connections !== 1 || headedStats.connections !== 1) {
       throw new Error(`expected one connection each, got quelvar ${quelvarStats.connections}, curl ${curlStats.connections}`);
     }
@@ -185,6 +188,11 @@ try {
   console.log(`  quelvar audit --json : ${(q * 1000).toFixed(0)} ms wall (${(q * 1e6 / RECORDS).toFixed(0)} us per range; runs ${ms(quelvarTimes)}), ${(cpu(quelvarTimes) * 1000).toFixed(0)} ms processor`);
   console.log(`  curl -K, no proofs   : ${(c * 1000).toFixed(0)} ms wall (${(c * 1e6 / RECORDS).toFixed(0)} us per range; runs ${ms(curlTimes)}), ${(cpu(curlTimes) * 1000).toFixed(0)} ms processor`);
   console.log(`  curl -K, same headers: ${(h * 1000).toFixed(0)} ms wall (${(h * 1e6 / RECORDS).toFixed(0)} us per range; runs ${ms(headedTimes)}), ${(cpu(headedTimes) * 1000).toFixed(0)} ms processor`);
+  if (other) {
+    const o = wall(otherTimes);
+    console.log(`  other quelvar        : ${(o * 1000).toFixed(0)} ms wall (runs ${ms(otherTimes)}), ${(cpu(otherTimes) * 1000).toFixed(0)} ms processor; ` +
+      `ratio ${(o / c).toFixed(2)} wall median, ${(least(otherTimes) / least(curlTimes)).toFixed(2)} wall minimum`);
+  }
   console.log(`  ratio quelvar/curl   : ${(q / c).toFixed(2)} wall median, ${(least(quelvarTimes) / least(curlTimes)).toFixed(2)} wall minimum, ` +
     `${(cpu(quelvarTimes) / cpu(curlTimes)).toFixed(2)} processor  (goal: wall at most 1.50)`);
 } finally {

@@ -3,7 +3,7 @@
 # fetching the same 2,000 range URLs one after another on one kept-alive connection
 # without proofs (and once more with quelvar's headers, proofs made beforehand), all
 # served the development service's answers by a fixed-answer server on 127.0.0.1.
-# Usage: bench/audit_vs_curl.sh [BUILD_DIR] [ROUNDS]
+# Usage: bench/audit_vs_curl.sh [BUILD_DIR] [ROUNDS] [OTHER_QUELVAR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -13,4 +13,4 @@ binary="$PWD/$build/quelvar-cli/quelvar"
 command -v curl >/dev/null || { echo "curl is not installed" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is not installed" >&2; exit 1; }
 [ -d devservice/node_modules ] || (cd devservice && npm ci --silent)
-exec node bench/audit_vs_curl.mjs "$binary" "$rounds"
+exec node bench/audit_vs_curl.mjs "$binary" "$rounds" ${3:+"$(realpath "$3")"}

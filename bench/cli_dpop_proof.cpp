@@ -23,6 +23,20 @@ void BM_DpopProofWithToken(benchmark::State& state) {
 }
 BENCHMARK(BM_DpopProofWithToken);
 
+// The same inside a keeping, as audit signs its range requests: the device key is
+// expanded once for all of them.
+void BM_DpopProofWithTokenKeyKept(benchmark::State& state) {
+  const quelvar::SecretBuffer seed = quelvar::random_secret(32);
+  const std::string url = "http://127.0.0.1:8080/v1/security/hibp-range/ABCDE";
+  const std::string token(600, 't');
+  const quelvar::DpopKeyKeeping keeping;
+  for (auto _ : state) {
+    auto proof = quelvar::make_dpop_proof(seed.span(), "GET", url, token);
+    benchmark::DoNotOptimize(proof);
+  }
+}
+BENCHMARK(BM_DpopProofWithTokenKeyKept);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "core/page_memory.h"
@@ -33,7 +34,8 @@ AnswerBuffer::AnswerBuffer(AnswerBuffer&& other) noexcept
       read_past_end_(other.read_past_end_),
       reserved_(std::exchange(other.reserved_, 0)),
       committed_(std::exchange(other.committed_, 0)),
-      discarded_(std::exchange(other.discarded_, 0)) {}
+      discarded_(std::exchange(other.discarded_, 0)),
+      wipes_(std::exchange(other.wipes_, true)) {}
 
 AnswerBuffer& AnswerBuffer::operator=(AnswerBuffer&& other) noexcept {
   if (this != &other) {
@@ -45,6 +47,7 @@ AnswerBuffer& AnswerBuffer::operator=(AnswerBuffer&& other) noexcept {
     reserved_ = std::exchange(other.reserved_, 0);
     committed_ = std::exchange(other.committed_, 0);
     discarded_ = std::exchange(other.discarded_, 0);
+    wipes_ = std::exchange(other.wipes_, true);
   }
   return *this;
 }
@@ -53,19 +56,22 @@ void AnswerBuffer::clear() {
   if (!data_) return;
   if (reserved_) {
     // Only what was written and not yet discarded; the rest was never touched.
-    sodium_memzero(data_ + discarded_, size_ - discarded_);
+    if (wipes_) sodium_memzero(data_ + discarded_, size_ - discarded_);
     release_pages(data_, reserved_);
-  } else {
+  } else if (wipes_) {
     WipingAllocator<char>{}.deallocate(data_, capacity_ + read_past_end_);  // wipes it all
+  } else {
+    std::allocator<char>{}.deallocate(data_, capacity_ + read_past_end_);
   }
   data_ = nullptr;
   size_ = capacity_ = reserved_ = committed_ = discarded_ = 0;
+  wipes_ = true;
 }
 
 void AnswerBuffer::discard_front(std::size_t size) {
   size = std::min(size, size_);
   if (!reserved_ || size <= discarded_) return;
-  sodium_memzero(data_ + discarded_, size - discarded_);
+  if (wipes_) sodium_memzero(data_ + discarded_, size - discarded_);
   discard_pages(data_, size);
   discarded_ = size;
 }
@@ -104,9 +110,11 @@ bool AnswerBuffer::take_heap(std::size_t capacity) {
   std::memset(block + size_, 0, capacity + read_past_end_ - size_);
   if (size_) std::memcpy(block, data_, size_);
   const std::size_t size = size_;
+  const bool wipes = wipes_;
   clear();
   data_ = block;
   size_ = size;
+  wipes_ = wipes;
   capacity_ = capacity;
   return true;
 }
@@ -119,6 +127,7 @@ bool AnswerBuffer::take_pages(std::size_t reservation, std::size_t needed) {
   AnswerBuffer paged(read_past_end_);
   paged.data_ = start;
   paged.reserved_ = reservation;
+  paged.wipes_ = wipes_;
   if (!paged.commit(needed)) return false;
   if (size_) std::memcpy(paged.data_, data_, size_);
   paged.size_ = size_;

@@ -56,6 +56,11 @@ class AnswerBuffer {
   /// spans them.
   void discard_front(std::size_t size);
 
+  /// For an answer that can carry no secret (the vault listing: identifiers, record
+  /// types and ciphertext the service holds anyway): its bytes are then given back
+  /// without being wiped, which spares writing over a large answer once more.
+  void holds_no_secret() { wipes_ = false; }
+
   friend bool operator==(const AnswerBuffer& buffer, std::string_view text) { return buffer.view() == text; }
 
  private:
@@ -71,6 +76,7 @@ class AnswerBuffer {
   std::size_t reserved_ = 0;   // address space of a paged buffer (0: on the heap)
   std::size_t committed_ = 0;  // of it, the bytes that are usable memory
   std::size_t discarded_ = 0;  // bytes at the front already wiped and given back
+  bool wipes_ = true;
 };
 
 }  // namespace quelvar

@@ -2,10 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <mutex>
+#include <optional>
+#include <utility>
+
 #include "api/api_url.h"
 #include "core/crypto_error.h"
 #include "core/text.h"
 #include "crypto/codec.h"
+#include "crypto/ed25519.h"
 #include "crypto/hash.h"
 
 namespace quelvar {
@@ -19,7 +24,65 @@ std::string compact(const ordered_json& value) {
   return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
+std::string encoded_header(const std::array<std::uint8_t, 32>& public_key) {
+  ordered_json header;
+  header["typ"] = "dpop+jwt";
+  header["alg"] = "EdDSA";
+  header["jwk"] = ordered_json::object();
+  header["jwk"]["kty"] = "OKP";
+  header["jwk"]["crv"] = "Ed25519";
+  header["jwk"]["x"] = base64url_encode(public_key);
+  return base64url_encode(as_bytes(compact(header)));
+}
+
+// The expanded device key and its encoded header, kept while a DpopKeyKeeping lives.
+class KeptSigning {
+ public:
+  void keep() {
+    const std::lock_guard lock(mutex_);
+    ++keepers_;
+  }
+  void let_go() {
+    const std::lock_guard lock(mutex_);
+    if (--keepers_ == 0) {
+      signer_.reset();  // wipes the expanded key
+      encoded_header_.clear();
+    }
+  }
+
+  /// Calls sign(signer, encoded header) with the parts for signing_key: the kept ones
+  /// while someone keeps them, else made for this one proof and wiped after it.
+  template <class Sign>
+  auto with(ByteView signing_key, Sign&& sign) {
+    const std::lock_guard lock(mutex_);
+    if (keepers_ == 0) {
+      const Ed25519Signer signer(signing_key);
+      const std::string header = encoded_header(signer.public_key());
+      return sign(signer, header);
+    }
+    if (!signer_ || !signer_->made_from(signing_key)) {
+      signer_.emplace(signing_key);
+      encoded_header_ = encoded_header(signer_->public_key());
+    }
+    return sign(*signer_, std::as_const(encoded_header_));
+  }
+
+ private:
+  std::mutex mutex_;
+  int keepers_ = 0;
+  std::optional<Ed25519Signer> signer_;
+  std::string encoded_header_;
+};
+
+KeptSigning& kept_signing() {
+  static KeptSigning signing;
+  return signing;
+}
+
 }  // namespace
+
+DpopKeyKeeping::DpopKeyKeeping() { kept_signing().keep(); }
+DpopKeyKeeping::~DpopKeyKeeping() { kept_signing().let_go(); }
 
 Result<std::string> make_dpop_proof(ByteView signing_key, std::string_view method, std::string_view url,
                                     std::optional<std::string_view> access_token) {
@@ -33,20 +96,11 @@ Result<std::string> make_dpop_proof_at(std::chrono::system_clock::time_point now
     return CliError::crypto(
         CryptoError::with_detail(CryptoError::Kind::Signature, "chave de assinatura deve ter 32 bytes").display());
 
-  const auto public_key = ed25519_public_key(signing_key);
   const std::string_view htu = url.substr(0, url.find_first_of("?#"));
 
   const auto since_epoch = now.time_since_epoch();
   if (since_epoch < std::chrono::system_clock::duration::zero()) return CliError::crypto("Relógio do sistema inválido");
   const auto iat = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
-
-  ordered_json header;
-  header["typ"] = "dpop+jwt";
-  header["alg"] = "EdDSA";
-  header["jwk"] = ordered_json::object();
-  header["jwk"]["kty"] = "OKP";
-  header["jwk"]["crv"] = "Ed25519";
-  header["jwk"]["x"] = base64url_encode(public_key);
 
   ordered_json claims;
   claims["jti"] = uuid_v4();
@@ -54,14 +108,19 @@ Result<std::string> make_dpop_proof_at(std::chrono::system_clock::time_point now
   claims["htu"] = std::string(htu);
   claims["iat"] = static_cast<std::int64_t>(iat);
   if (access_token) claims["ath"] = base64url_encode(sha256(as_bytes(*access_token)));
+  const std::string encoded_claims = base64url_encode(as_bytes(compact(claims)));
 
-  std::string proof = base64url_encode(as_bytes(compact(header)));
-  proof += '.';
-  proof += base64url_encode(as_bytes(compact(claims)));
-  const auto signature = ed25519_sign(signing_key, as_bytes(proof));
-  proof += '.';
-  proof += base64url_encode(signature);
-  return proof;
+  return kept_signing().with(signing_key, [&](const Ed25519Signer& signer, const std::string& header) {
+    std::string proof;
+    proof.reserve(header.size() + encoded_claims.size() + 90);
+    proof += header;
+    proof += '.';
+    proof += encoded_claims;
+    const auto signature = signer.sign(as_bytes(proof));
+    proof += '.';
+    proof += base64url_encode(signature);
+    return Result<std::string>(std::move(proof));
+  });
 }
 
 }  // namespace quelvar

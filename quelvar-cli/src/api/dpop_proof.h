@@ -20,6 +20,19 @@
 
 namespace quelvar {
 
+/// While one of these lives, proofs made with one device key reuse its expanded form
+/// and encoded header: a command that signs thousands of requests in a row (audit)
+/// would otherwise expand the key for every one, which costs as much as the signature.
+/// The expanded key is wiped when the last keeping ends, so it never outlives the
+/// command that asked for it (a child of `run` never finds it in memory).
+class DpopKeyKeeping {
+ public:
+  DpopKeyKeeping();
+  ~DpopKeyKeeping();
+  DpopKeyKeeping(const DpopKeyKeeping&) = delete;
+  DpopKeyKeeping& operator=(const DpopKeyKeeping&) = delete;
+};
+
 /// A fresh proof for one request: a new jti and the current time on every call.
 /// Without an access token (the login requests) the claims carry no "ath".
 /// Fails (Crypto) only when the clock is set before 1970.

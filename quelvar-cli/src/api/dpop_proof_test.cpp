@@ -131,6 +131,26 @@ TEST(DpopProofTest, EveryProofIsFresh) {
   EXPECT_NE(*a, *b);
 }
 
+// Kept or not, and whatever key came before: a proof must name and be signed by the
+// device key it was made with.
+TEST(DpopProofTest, EachProofNamesAndIsSignedByItsOwnDeviceKey) {
+  const Bytes other_seed(32, 9);
+  std::optional<DpopKeyKeeping> keeping;
+  for (const bool kept : {false, true, true, false}) {
+    if (kept && !keeping) keeping.emplace();
+    if (!kept) keeping.reset();
+    for (const Bytes* seed : {&kSeed, &other_seed, &other_seed, &kSeed}) {
+      const auto proof = make_dpop_proof(*seed, "GET", "https://a.example/v1/security/hibp-range/ABCDE", "t");
+      ASSERT_TRUE(proof.ok());
+      const auto d = decode(*proof);
+      const auto expected_key = ed25519_public_key(*seed);
+      const auto public_key = base64url_decode(d.header["jwk"]["x"].get<std::string>()).value();
+      EXPECT_EQ(public_key, Bytes(expected_key.begin(), expected_key.end()));
+      EXPECT_TRUE(ed25519_verify(public_key, as_bytes(d.signing_input), d.signature));
+    }
+  }
+}
+
 TEST(DpopProofTest, EscapesJsonTextInTheClaims) {
   const auto proof = make_dpop_proof(kSeed, "GET", "https://a.example/\"q\\\x01", std::nullopt);
   ASSERT_TRUE(proof.ok());

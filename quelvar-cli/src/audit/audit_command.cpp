@@ -3,6 +3,7 @@
 #include <asio/this_coro.hpp>
 
 #include "api/api_client.h"
+#include "api/dpop_proof.h"
 #include "audit/audit_report.h"
 #include "audit/breach_range_request.h"
 #include "audit/vault_audit.h"
@@ -21,6 +22,8 @@ constexpr int kCompromisedStatus = 3;
 
 asio::awaitable<Result<int>> handle_audit(const AuditCommand& command, LoadedSession& loaded) {
   const SessionData& session = loaded.session;
+  // One signed request per range: the device key is expanded once for all of them.
+  const DpopKeyKeeping keep_device_key;
   const auto executor = co_await asio::this_coro::executor;
   auto client = ApiClient::create(executor, session.api_url);
   if (!client) co_return std::move(client).error();

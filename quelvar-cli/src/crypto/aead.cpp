@@ -58,6 +58,15 @@ struct Aes256GcmOpener::Context {
   bool native = false;
   CipherContext ctx;  // freeing it clears the key schedule
   bool ready = false;
+  // The kept key and its expanded form (round keys and hash-key powers).
+  bool kept = false;
+  std::array<std::uint8_t, kAesKeySize> kept_key{};
+  crypto_aead_aes256gcm_state kept_state{};
+
+  ~Context() {
+    sodium_memzero(kept_key.data(), kept_key.size());
+    sodium_memzero(&kept_state, sizeof kept_state);
+  }
 };
 
 Aes256GcmOpener::Aes256GcmOpener() : context_(std::make_unique<Context>()) {
@@ -103,6 +112,28 @@ bool Aes256GcmOpener::open(ByteView key, ByteView nonce, ByteView associated_dat
   if (EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kGcmTagSize, expected.data()) != 1) return false;
   // The final call compares tags in constant time.
   return EVP_DecryptFinal_ex(ctx, out.data() + ciphertext.size(), &len) == 1;
+}
+
+bool Aes256GcmOpener::open_with_kept_key(ByteView key, ByteView nonce, ByteView associated_data, ByteView ciphertext,
+                                         ByteView tag, std::span<std::uint8_t> out) {
+  Context& c = *context_;
+  if (!c.native) return open(key, nonce, associated_data, ciphertext, tag, out);
+  if (!c.ready || !sizes_ok(key, nonce, associated_data.size(), ciphertext.size()) || tag.size() != kGcmTagSize ||
+      out.size() < ciphertext.size())
+    return false;
+  // Compared in constant time, like any comparison of keys (crypto_verify_32 is the
+  // constant-time comparison made for 32 bytes; sodium_memcmp costs some 15 times more).
+  if (!c.kept || crypto_verify_32(c.kept_key.data(), key.data()) != 0) {
+    std::copy(key.begin(), key.end(), c.kept_key.begin());
+    c.kept = crypto_aead_aes256gcm_beforenm(&c.kept_state, key.data()) == 0;
+    if (!c.kept) return false;
+  }
+  std::uint8_t none = 0;
+  const auto or_none = [&none](const std::uint8_t* data) { return data ? data : &none; };
+  std::uint8_t* plaintext = out.data() ? out.data() : &none;
+  return crypto_aead_aes256gcm_decrypt_detached_afternm(plaintext, nullptr, or_none(ciphertext.data()),
+                                                        ciphertext.size(), tag.data(), or_none(associated_data.data()),
+                                                        associated_data.size(), nonce.data(), &c.kept_state) == 0;
 }
 
 std::optional<SecretBuffer> aes256gcm_open(ByteView key, ByteView nonce, ByteView associated_data, ByteView ciphertext,

@@ -48,6 +48,12 @@ class Aes256GcmOpener {
   [[nodiscard]] bool open(ByteView key, ByteView nonce, ByteView associated_data, ByteView ciphertext, ByteView tag,
                           std::span<std::uint8_t> out);
 
+  /// The same for a key used over many boxes (the vault key over every item): the
+  /// opener keeps it expanded and expands again only when another key comes. The kept
+  /// copy is wiped when the opener goes.
+  [[nodiscard]] bool open_with_kept_key(ByteView key, ByteView nonce, ByteView associated_data, ByteView ciphertext,
+                                        ByteView tag, std::span<std::uint8_t> out);
+
  private:
   struct Context;
   std::unique_ptr<Context> context_;

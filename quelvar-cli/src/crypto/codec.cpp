@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "crypto/base64_groups.h"
 #include "crypto/random.h"
 
 namespace quelvar {
@@ -86,24 +87,13 @@ bool base64_decode_to(std::string_view text, const std::array<std::int8_t, 256>&
   if (symbols > 0 && text[symbols - 1] == '=') --symbols;
   if (symbols > 0 && text[symbols - 1] == '=' && symbols == text.size() - 1) --symbols;
   if (symbols % 4 == 1) return false;
-  std::size_t i = 0;
-  // Whole groups of four symbols first, three bytes at a time; a vault answer is
-  // mostly base64. The bytes go through a local pointer and count: stores through a
-  // byte pointer could otherwise change `written` for all the compiler knows.
+  // Whole groups of four symbols first, three bytes each: a vault answer is mostly
+  // base64, and this is where decoding spends its time.
+  const std::size_t whole = symbols / 4 * 4;
+  if (!decode_base64_groups(text.substr(0, whole), out.data())) return false;
+  std::size_t i = whole;
   std::uint8_t* const start = out.data();
-  std::uint8_t* next = start;
-  for (; i + 4 <= symbols; i += 4) {
-    const int a = reverse[static_cast<unsigned char>(text[i])];
-    const int b = reverse[static_cast<unsigned char>(text[i + 1])];
-    const int c = reverse[static_cast<unsigned char>(text[i + 2])];
-    const int d = reverse[static_cast<unsigned char>(text[i + 3])];
-    if ((a | b | c | d) < 0) return false;
-    const auto group = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
-    next[0] = static_cast<std::uint8_t>(group >> 16);
-    next[1] = static_cast<std::uint8_t>(group >> 8);
-    next[2] = static_cast<std::uint8_t>(group);
-    next += 3;
-  }
+  std::uint8_t* next = start + whole / 4 * 3;
   std::uint32_t accumulator = 0;
   int bits = 0;
   for (; i < symbols; ++i) {

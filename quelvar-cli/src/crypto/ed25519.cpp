@@ -32,6 +32,24 @@ std::array<std::uint8_t, 64> ed25519_sign(ByteView seed, ByteView message) {
   return signature;
 }
 
+Ed25519Signer::Ed25519Signer(ByteView seed) {
+  assert(seed.size() == kEd25519SeedSize);
+  ensure_sodium_initialised();
+  crypto_sign_seed_keypair(public_key_.data(), secret_key_.data(), seed.data());
+}
+
+Ed25519Signer::~Ed25519Signer() { sodium_memzero(secret_key_.data(), secret_key_.size()); }
+
+bool Ed25519Signer::made_from(ByteView seed) const {
+  return seed.size() == kEd25519SeedSize && crypto_verify_32(secret_key_.data(), seed.data()) == 0;
+}
+
+std::array<std::uint8_t, 64> Ed25519Signer::sign(ByteView message) const {
+  std::array<std::uint8_t, 64> signature;
+  crypto_sign_detached(signature.data(), nullptr, message.data(), message.size(), secret_key_.data());
+  return signature;
+}
+
 bool ed25519_verify(ByteView public_key, ByteView message, ByteView signature) {
   if (public_key.size() != 32 || signature.size() != 64) return false;
   ensure_sodium_initialised();

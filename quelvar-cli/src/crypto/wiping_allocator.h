@@ -13,6 +13,10 @@
 
 namespace quelvar {
 
+/// Zeroes size bytes at data in a way the compiler may not leave out: for owners that
+/// know how much of a block they wrote and wipe only that.
+inline void wipe_memory(void* data, std::size_t size) noexcept { sodium_memzero(data, size); }
+
 template <class T>
 struct WipingAllocator {
   using value_type = T;

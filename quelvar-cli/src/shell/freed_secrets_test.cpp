@@ -26,6 +26,7 @@
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 
+#include "api/answer_buffer.h"
 #include "auth/login_answers.h"
 #include "platform/child_process.h"
 #include "run/env_rules.h"
@@ -35,6 +36,7 @@
 #include "vault/item_sealing_fixture.h"
 #include "vault/record_crypto.h"
 #include "vault/record_output.h"
+#include "vault/record_texts.h"
 #include "vault/select_record.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -154,6 +156,39 @@ TEST_F(FreedSecrets, LoginAnswers) {
                   EXPECT_EQ(tokens->access_token.view(), kAccessToken);
                 }
               }
+            }),
+            0);
+}
+
+// An answer body wipes every heap block it outgrows or frees, unless its owner said it
+// holds no secret (then the watch sees the text go back as it was).
+TEST_F(FreedSecrets, AnswerBodiesWipeUnlessTheyHoldNoSecret) {
+  for (const bool secret : {true, false}) {
+    const int found = freed_blocks_holding({kAccessToken}, [secret] {
+      AnswerBuffer body(64);
+      for (int i = 0; i < 40; ++i) ASSERT_TRUE(body.append(kAccessToken, std::size_t{1} << 20));
+      if (!secret) body.holds_no_secret();
+      ASSERT_TRUE(body.append(std::string(8192, ' '), std::size_t{1} << 20));  // one more regrowth
+    });
+    if (secret) {
+      EXPECT_EQ(found, 0);
+    } else {
+      EXPECT_GT(found, 0);
+    }
+  }
+}
+
+// The arena wipes each block as far as it was ever written, which includes the end of
+// a room handed back by shrink_last after the secret was written there.
+TEST_F(FreedSecrets, RecordTextsWipeEverythingEverWritten) {
+  EXPECT_EQ(freed_blocks_holding({kRecordPassword}, [] {
+              RecordTexts texts;
+              EXPECT_EQ(texts.keep(kRecordPassword), kRecordPassword);
+              char* room = texts.room(2 * kRecordPassword.size());
+              std::memcpy(room + kRecordPassword.size(), kRecordPassword.data(), kRecordPassword.size());
+              texts.shrink_last(room, 1);
+              const std::string large(std::size_t{2} << 20, 'x');  // a block of its own
+              EXPECT_EQ(texts.keep(large).size(), large.size());
             }),
             0);
 }

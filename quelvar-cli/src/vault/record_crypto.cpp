@@ -44,9 +44,13 @@ std::string_view trimmed(std::string_view text) {
 void append_folded(std::string& out, std::string_view text) {
   text = trimmed(text);
   const std::size_t start = out.size();
-  out.append(text);
-  for (std::size_t i = start; i < out.size(); ++i)
-    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
+  out.resize(start + text.size());
+  char* folded = out.data() + start;
+  // Without a branch per byte, so the compiler folds many bytes at a time.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    folded[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 'a' - 'A' : 0));
+  }
 }
 
 // The identity part shared by both associated-data strings: "A:I", both trimmed and
@@ -57,10 +61,8 @@ void append_folded_identity(std::string& out, std::string_view account_id, std::
   append_folded(out, item_id);
 }
 
-// "A:I:V:T" of the record layer.
-void append_record_binding(std::string& out, std::string_view account_id, std::string_view item_id,
-                           std::int64_t version, std::string_view canonical_type) {
-  append_folded_identity(out, account_id, item_id);
+// ":V:T", the end of the record layer's "A:I:V:T".
+void append_version_and_type(std::string& out, std::int64_t version, std::string_view canonical_type) {
   out += ':';
   out += std::to_string(version < 1 ? 1 : version);
   out += ':';
@@ -76,6 +78,9 @@ std::string invalid_input(std::string detail) {
 }  // namespace
 
 std::optional<std::string_view> canonical_record_type(std::string_view record_type) {
+  // Services write the canonical spelling; anything else is folded first.
+  for (const auto& entry : kRecordTypes)
+    if (entry.spelling == record_type) return entry.canonical;
   const std::string folded = ascii_upper(trimmed(record_type));
   for (const auto& entry : kRecordTypes)
     if (entry.spelling == folded) return entry.canonical;
@@ -91,7 +96,8 @@ std::string record_key_associated_data(std::string_view account_id, std::string_
 std::string vault_record_associated_data(std::string_view account_id, std::string_view item_id,
                                          std::int64_t version, std::string_view canonical_type) {
   std::string text(kVaultRecordLabel);
-  append_record_binding(text, account_id, item_id, version, canonical_type);
+  append_folded_identity(text, account_id, item_id);
+  append_version_and_type(text, version, canonical_type);
   return text;
 }
 
@@ -109,7 +115,22 @@ struct RecordOpener::Buffers {
   RecordTexts texts;
   Bytes sealed, nonce, tag;  // what the service holds anyway: not secret
   std::string associated_data;
+  // The account's part of the associated data, folded once: it is the same for every
+  // item of a run.
+  std::string account_seen, account_folded;
   SecretBuffer record_key;
+
+  void start_associated_data(std::string_view label, std::string_view account_id, std::string_view item_id) {
+    if (account_folded.empty() || account_seen != account_id) {
+      account_seen.assign(account_id);
+      account_folded.clear();
+      append_folded(account_folded, account_id);
+      account_folded += ':';
+    }
+    associated_data.assign(label);
+    associated_data += account_folded;
+    append_folded(associated_data, item_id);
+  }
   SecretBuffer plaintext;
 
   static void make_room(SecretBuffer& buffer, std::size_t size) {
@@ -147,13 +168,12 @@ Result<ByteView> unwrap_record_key(RecordOpener& opener, ByteView vault_key, con
   if (auto nonce = b.decode_nonce(item.key_nonce, "key_nonce base64 inválido"); !nonce) return std::move(nonce).error();
   if (auto tag = b.decode_tag(item.key_auth_tag, "key_auth_tag base64 inválido"); !tag) return std::move(tag).error();
 
-  b.associated_data.assign(kRecordKeyWrapLabel);
-  append_folded_identity(b.associated_data, account_id, item.id);
+  b.start_associated_data(kRecordKeyWrapLabel, account_id, item.id);
   RecordOpener::Buffers::make_room(b.record_key, b.sealed.size());
   const auto failure = [&item](const std::string& text) {
     return CliError::crypto("unwrap_record_key '" + clip_outside_text(item.id) + "': " + text);
   };
-  if (!b.aead.open(vault_key, b.nonce, as_bytes(b.associated_data), b.sealed, b.tag, b.record_key.span()))
+  if (!b.aead.open_with_kept_key(vault_key, b.nonce, as_bytes(b.associated_data), b.sealed, b.tag, b.record_key.span()))
     return failure(aead_failure());
   if (b.sealed.size() != kRecordKeySize) return failure(invalid_input("Tamanho de chave de registro inválido"));
   return ByteView(b.record_key.span().first(kRecordKeySize));
@@ -170,8 +190,8 @@ Result<VaultRecord> decrypt_vault_record(RecordOpener& opener, ByteView record_k
   if (!canonical_type)
     return CliError::crypto("record_type inválido: " + invalid_input("Tipo de registro de cofre desconhecido"));
 
-  b.associated_data.assign(kVaultRecordLabel);
-  append_record_binding(b.associated_data, account_id, item.id, item.version, *canonical_type);
+  b.start_associated_data(kVaultRecordLabel, account_id, item.id);
+  append_version_and_type(b.associated_data, item.version, *canonical_type);
   RecordOpener::Buffers::make_room(b.plaintext, b.sealed.size() + RecordDocumentReader::kPadding);
   const auto plaintext = b.plaintext.span().first(b.sealed.size());
   if (!b.aead.open(record_key, b.nonce, as_bytes(b.associated_data), b.sealed, b.tag, plaintext))

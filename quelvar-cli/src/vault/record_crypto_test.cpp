@@ -48,6 +48,9 @@ TEST(RecordAssociatedData, BindsFoldedAccountAndIdVersionAtLeastOneAndCanonicalT
   EXPECT_EQ(vault_record_associated_data(" AB12 ", "Item-7", 0, "LOGIN"), "quelvar-vault-record-v1:ab12:item-7:1:LOGIN");
   EXPECT_EQ(vault_record_associated_data("Ä-B", "x", -5, "NOTE"), "quelvar-vault-record-v1:Ä-b:x:1:NOTE");
   EXPECT_EQ(vault_record_associated_data("a", "x", 42, "NOTE"), "quelvar-vault-record-v1:a:x:42:NOTE");
+  // Only A to Z fold: their neighbours in ASCII and bytes past it stay.
+  EXPECT_EQ(record_key_associated_data("@AZ[`az{", "\xC3\x84\xDA\xFA-Item"),
+            "quelvar-record-key-wrap-v1:@az[`az{:\xC3\x84\xDA\xFA-item");
   EXPECT_EQ(kRecordKeyWrapLabel.size(), 27u);
   EXPECT_EQ(kVaultRecordLabel.size(), 24u);
 }

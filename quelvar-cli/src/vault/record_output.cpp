@@ -38,8 +38,40 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
+// Whether text is printable ASCII without a quote or a backslash, eight bytes at a
+// time: then it is its own JSON literal between quotes. Most record texts are. A
+// byte-wise borrow can make a word look unclean when it is not; that only sends the
+// text the long way.
+bool needs_no_escape(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto has_byte = [](std::uint64_t word, std::uint64_t pattern) {
+    const std::uint64_t x = word ^ pattern;
+    return (x - kOnes) & ~x;
+  };
+  std::uint64_t unclean = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    unclean |= ((word - 0x20 * kOnes) & ~word) | has_byte(word, '"' * kOnes) | has_byte(word, '\\' * kOnes) | word;
+  }
+  if ((unclean & kHighs) != 0) return false;
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
+  if (needs_no_escape(text)) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
   if (!is_ascii(text) && !is_valid_utf8(text)) {
     out += dumped(Json(std::string(text)));
     return;

@@ -58,8 +58,16 @@ TEST(VaultListing, JsonSummariesSortedByMemberName) {
 }
 
 TEST(VaultListing, TextIsEscapedExactlyAsTheJsonWriterDoes) {
-  const std::string awkward[] = {"quote\" back\\ slash/", "ctl \x01\x1f\x7f \b\f\n\r\t",
-                                 std::string("nul \0 end", 9), "ünï €𝄞", "bad \xff\xc3(", ""};
+  std::vector<std::string> awkward = {"quote\" back\\ slash/", "ctl \x01\x1f\x7f \b\f\n\r\t",
+                                     std::string("nul \0 end", 9), "ünï €𝄞", "bad \xff\xc3(", ""};
+  // Bytes on either side of the ones that need escaping, in the first word, across a
+  // word's end and in the bytes after the last whole word of a text.
+  for (const char c : {'"', '\\', '\x01', '\x1f', '\x80', ' ', '!', '#', '[', ']', '\x7f'})
+    for (const std::size_t place : {0, 7, 8, 13}) {
+      std::string text = "abcdefghijklmn";
+      text[place] = c;
+      awkward.push_back(text);
+    }
   for (const std::string& text : awkward) {
     std::vector<VaultRecord> records(1);
     records[0].id = text;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "crypto/wiping_allocator.h"
@@ -25,7 +26,12 @@ RecordTexts& RecordTexts::operator=(RecordTexts&& other) noexcept {
 }
 
 void RecordTexts::clear() {
-  for (const Block& block : blocks_) WipingAllocator<char>{}.deallocate(block.data, block.size);
+  // Bytes past the high-water mark were never written here: no secret to wipe, and
+  // wiping them would only touch pages the arena never used.
+  for (const Block& block : blocks_) {
+    wipe_memory(block.data, block.written);
+    std::allocator<char>{}.deallocate(block.data, block.size);
+  }
   blocks_.clear();
 }
 
@@ -36,11 +42,12 @@ char* RecordTexts::room(std::size_t size) {
     const std::size_t grown = blocks_.empty() ? kFirstBlock : std::min(2 * blocks_.back().size, kLargestBlock);
     const std::size_t block_size = std::max(size, grown);
     blocks_.reserve(blocks_.size() + 1);
-    blocks_.push_back(Block{WipingAllocator<char>{}.allocate(block_size), block_size, 0});
+    blocks_.push_back(Block{std::allocator<char>{}.allocate(block_size), block_size, 0, 0});
   }
   Block& block = blocks_.back();
   char* start = block.data + block.used;
   block.used += size;
+  block.written = std::max(block.written, block.used);
   return start;
 }
 

@@ -26,7 +26,7 @@ class RecordTexts {
   /// Gives back the unused end of the last room() (keep size bytes of it).
   void shrink_last(char* start, std::size_t size);
 
-  /// Wipes every block and gives it back.
+  /// Wipes every block as far as it was ever written and gives it back.
   void clear();
 
  private:
@@ -34,6 +34,7 @@ class RecordTexts {
     char* data;
     std::size_t size;
     std::size_t used;
+    std::size_t written;  // the most ever used: shrink_last may hand back bytes already written
   };
   std::vector<Block> blocks_;
 };

@@ -25,6 +25,8 @@ asio::awaitable<Result<VaultItems>> fetch_vault_items(ApiClient& client, std::st
   auto sent = co_await std::move(sending);
   auto response = require_success(std::move(sent), path);
   if (!response) co_return std::move(response).error();
+  // Identifiers, record types and sealed boxes: nothing the service does not hold.
+  response->body.holds_no_secret();
 
   auto items = read_vault_items_in_place(response->body);
   if (!items && items.error().category() == ErrorCategory::Network) {
