@@ -27,9 +27,44 @@ std::size_t invalid_utf8_prefix_length(std::string_view text);
 /// Text with each maximal invalid UTF-8 subpart replaced by one U+FFFD, as the usual
 /// lossy decoders do.
 std::string utf8_lossy(std::string_view text);
-/// Appends the UTF-8 form of a code point. A surrogate gets the three bytes of its
-/// value, which no UTF-8 reader accepts, so text that was not valid UTF-16 stays
-/// recognisably invalid.
-void append_utf8(std::string& out, char32_t c);
+/// Appends the UTF-8 form of a code point to out (any string type, a wiping one
+/// included). A surrogate gets the three bytes of its value, which no UTF-8 reader
+/// accepts, so text that was not valid UTF-16 stays recognisably invalid.
+template <class Text>
+void append_utf8(Text& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+/// Appends UTF-16 text (units of any 16-bit-or-wider type, as Windows hands them out)
+/// as UTF-8 to out. A surrogate pair becomes its code point; a lone surrogate keeps
+/// the three bytes of its value (see append_utf8).
+template <class Unit, class Text>
+void append_utf16_as_utf8(std::basic_string_view<Unit> units, Text& out) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t c = static_cast<char16_t>(units[i]);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size()) {
+      const char32_t low = static_cast<char16_t>(units[i + 1]);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    append_utf8(out, c);
+  }
+}
 
 }  // namespace quelvar::foundation

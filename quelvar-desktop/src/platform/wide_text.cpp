@@ -9,17 +9,7 @@ namespace quelvar_desktop::platform {
 std::string wide_to_utf8(std::wstring_view wide) {
   std::string text;
   text.reserve(wide.size());
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    char32_t c = static_cast<char16_t>(wide[i]);
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size()) {
-      const char32_t low = static_cast<char16_t>(wide[i + 1]);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      }
-    }
-    append_utf8(text, c);
-  }
+  quelvar::foundation::append_utf16_as_utf8(wide, text);
   return text;
 }
 
