@@ -18,6 +18,7 @@
 #include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "api/curl_memory.h"
 #include "api/curl_transfer.h"
 #include "crypto/secret_buffer.h"
 #include "platform/stream_socket.h"
@@ -30,7 +31,7 @@ constexpr std::size_t kIdleHandlesKept = 4;
 CURLcode ensure_curl_initialised() {
   static std::once_flag once;
   static CURLcode result = CURLE_OK;
-  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] { result = initialise_curl_with_wiped_memory(CURL_GLOBAL_DEFAULT); });
   return result;
 }
 
