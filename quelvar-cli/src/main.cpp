@@ -8,6 +8,7 @@
 #include "core/cli_error.h"
 #include "platform/console.h"
 #include "platform/inherited_descriptors.h"
+#include "platform/program_arguments.h"
 #include "platform/standard_streams.h"
 #include "shell/command_line.h"
 #include "shell/dispatch.h"
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   quelvar::platform::note_inherited_descriptors();
-  std::vector<std::string> arguments(argv + 1, argv + argc);
+  const std::vector<std::string> arguments = quelvar::platform::program_arguments(argc, argv);
 
   auto status = quelvar::run_on_runtime(
       [&arguments]() -> asio::awaitable<int> {

@@ -10,4 +10,8 @@ std::string os_error_text(int error_number) {
   return std::generic_category().message(error_number) + " (os error " + std::to_string(error_number) + ")";
 }
 
+std::string os_error_text(std::string_view system_text, unsigned long error_number) {
+  return std::string(system_text) + " (os error " + std::to_string(error_number) + ")";
+}
+
 }  // namespace quelvar::foundation

@@ -10,6 +10,7 @@ namespace {
 TEST(OsErrorText, SystemTextThenTheNumber) {
   EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
   EXPECT_EQ(os_error_text(EACCES), "Permission denied (os error 13)");
+  EXPECT_EQ(os_error_text("Access is denied.", 5), "Access is denied. (os error 5)");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "auth/login_exchange.h"
 #include "core/output.h"
 #include "crypto/codec.h"
+#include "platform/path_text.h"
 #include "state/session_file.h"
 
 namespace quelvar {
@@ -33,7 +34,7 @@ asio::awaitable<Result<int>> handle_login(const LoginCommand& command, SecretBuf
                       command.email,
                       std::move(outcome->access_token),
                       hex_encode_secret(outcome->vault_key.span()),
-                      command.device_key_file.string()};
+                      platform::path_text(command.device_key_file)};
   if (auto saved = save_session(command.session_file, session_key, session); !saved) co_return std::move(saved).error();
 
   const nlohmann::json record = {{"account_id", outcome->account_id},

@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "platform/console.h"
+#include "platform/path_text.h"
 #include "platform/standard_streams.h"
 
 namespace quelvar {
@@ -25,6 +26,6 @@ Result<void> print_json(const nlohmann::ordered_json& value) {
   return write_json_stdout(value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
 }
 
-std::string path_display(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
+std::string path_display(const std::filesystem::path& path) { return utf8_lossy(platform::path_text(path)); }
 
 }  // namespace quelvar

@@ -8,6 +8,7 @@
 
 #include "core/text.h"
 #include "platform/environment.h"
+#include "platform/path_text.h"
 #include "shell/command_options.h"
 
 namespace quelvar {
@@ -184,8 +185,8 @@ Result<Command> parse_share_create(const std::vector<std::string>& arguments, co
 }  // namespace
 
 std::filesystem::path default_config_dir() {
-  if (auto xdg = usable_variable("XDG_CONFIG_HOME")) return std::filesystem::path(*xdg) / "quelvar";
-  if (auto home = usable_variable("HOME")) return std::filesystem::path(*home) / ".config" / "quelvar";
+  if (auto xdg = usable_variable("XDG_CONFIG_HOME")) return platform::path_from_text(*xdg) / "quelvar";
+  if (auto home = usable_variable("HOME")) return platform::path_from_text(*home) / ".config" / "quelvar";
   return ".quelvar";
 }
 

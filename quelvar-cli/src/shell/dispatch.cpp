@@ -4,6 +4,7 @@
 #include "audit/audit_command.h"
 #include "auth/login_command.h"
 #include "platform/core_dumps.h"
+#include "platform/path_text.h"
 #include "core/output.h"
 #include "platform/standard_streams.h"
 #include "run/run_command.h"
@@ -26,7 +27,7 @@ Result<LoadedSession> load_session_preamble(const std::filesystem::path& session
                                             std::string_view session_key_env) {
   auto session = load_session(session_file, session_key_env);
   if (!session) return std::move(session).error();
-  auto device_key = load_device_key(std::filesystem::path(session->device_key_file));
+  auto device_key = load_device_key(platform::path_from_text(session->device_key_file));
   if (!device_key) return std::move(device_key).error();
   return LoadedSession{std::move(*session), std::move(*device_key)};
 }

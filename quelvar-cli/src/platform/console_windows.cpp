@@ -1,0 +1,150 @@
+#include "platform/console.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "crypto/secret_buffer.h"
+#include "platform/console_windows.h"
+#include "platform/wide_text.h"
+#include "platform/windows_error.h"
+
+namespace quelvar::platform {
+namespace {
+
+constexpr std::size_t kConsoleChunk = 4096;
+
+// A read from the console comes as UTF-16 characters, while callers ask for bytes
+// (one at a time for a line): what one console read gave beyond the bytes asked for
+// waits here. It may be part of a password, so it wipes itself.
+SecretString& pending_console_input() {
+  static SecretString pending;
+  return pending;
+}
+std::size_t pending_offset = 0;
+
+// One read from the console, as UTF-8 with the console's CR LF line end made LF, as a
+// POSIX terminal gives it.
+Result<void> read_console_into_pending(HANDLE console) {
+  std::vector<wchar_t> wide(kConsoleChunk);
+  DWORD read = 0;
+  // One line, shown as it is typed and edited, whatever mode another program left the
+  // console in; that mode is given back afterwards.
+  DWORD mode = 0;
+  const bool mode_known = GetConsoleMode(console, &mode) != 0;
+  if (mode_known) SetConsoleMode(console, mode | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+  const BOOL done = ReadConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &read, nullptr);
+  const DWORD error = GetLastError();
+  if (mode_known) SetConsoleMode(console, mode);
+  if (!done) {
+    SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
+    return windows_error(error);
+  }
+  SecretString& pending = pending_console_input();
+  pending.clear();
+  pending_offset = 0;
+  for (DWORD i = 0; i < read; ++i) {
+    if (wide[i] == L'\r' && i + 1 < read && wide[i + 1] == L'\n') continue;
+    append_wide_as_utf8(std::wstring_view(&wide[i], 1), pending);
+  }
+  SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
+  return {};
+}
+
+Result<void> write_bytes(HANDLE handle, std::string_view text) {
+  while (!text.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30));
+    if (!WriteFile(handle, text.data(), chunk, &written, nullptr)) return last_windows_error();
+    text.remove_prefix(written);
+  }
+  return {};
+}
+
+// A console shows UTF-16; its code page may be anything, so text goes out converted.
+Result<void> write_console(HANDLE console, std::string_view text) {
+  const std::wstring wide = utf8_to_wide(text);
+  std::wstring_view rest = wide;
+  while (!rest.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192));
+    if (!WriteConsoleW(console, rest.data(), chunk, &written, nullptr) || written == 0) return last_windows_error();
+    rest.remove_prefix(written);
+  }
+  return {};
+}
+
+Result<void> write_text(DWORD stream, std::string_view text) {
+  const HANDLE handle = GetStdHandle(stream);
+  if (handle_is_console(handle)) return write_console(handle, text);
+  return write_bytes(handle, text);
+}
+
+}  // namespace
+
+bool names_terminal_pipe(std::wstring_view pipe_name) {
+  const auto last_backslash = pipe_name.find_last_of(L'\\');
+  if (last_backslash != std::wstring_view::npos) pipe_name.remove_prefix(last_backslash + 1);
+  const bool known_prefix = pipe_name.starts_with(L"msys-") || pipe_name.starts_with(L"cygwin-");
+  return known_prefix && pipe_name.find(L"-pty") != std::wstring_view::npos;
+}
+
+bool handle_is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+bool handle_is_terminal(HANDLE handle) {
+  if (handle_is_console(handle)) return true;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_PIPE) return false;
+  // FILE_NAME_INFO: a length in bytes, then the name (not NUL-terminated).
+  alignas(FILE_NAME_INFO) std::uint8_t buffer[sizeof(FILE_NAME_INFO) + 512 * sizeof(wchar_t)];
+  if (!GetFileInformationByHandleEx(handle, FileNameInfo, buffer, sizeof buffer)) return false;
+  const auto* information = reinterpret_cast<const FILE_NAME_INFO*>(buffer);
+  const std::size_t length =
+      std::min<std::size_t>(information->FileNameLength / sizeof(wchar_t), 512);
+  return names_terminal_pipe(std::wstring_view(information->FileName, length));
+}
+
+bool standard_input_is_terminal() { return handle_is_terminal(GetStdHandle(STD_INPUT_HANDLE)); }
+
+Result<std::size_t> read_standard_input(std::span<std::uint8_t> into) {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (handle_is_console(input)) {
+    SecretString& pending = pending_console_input();
+    if (pending_offset == pending.size()) {
+      if (auto read = read_console_into_pending(input); !read) return std::move(read).error();
+      // A console read gives nothing only at the end of input (Ctrl-Z on its own).
+      if (pending.empty()) return std::size_t{0};
+    }
+    const std::size_t n = std::min(into.size(), pending.size() - pending_offset);
+    std::memcpy(into.data(), pending.data() + pending_offset, n);
+    pending_offset += n;
+    return n;
+  }
+  DWORD read = 0;
+  const DWORD want = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1u << 30));
+  if (ReadFile(input, into.data(), want, &read, nullptr)) return std::size_t{read};
+  // The writer of a pipe went away: the end of input, as on POSIX.
+  if (GetLastError() == ERROR_BROKEN_PIPE) return std::size_t{0};
+  return last_windows_error();
+}
+
+Result<void> write_standard_output(std::string_view text) { return write_text(STD_OUTPUT_HANDLE, text); }
+
+void write_standard_error_at_once(std::string_view text) {
+  const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+  if (handle_is_console(handle)) {
+    const std::wstring wide = utf8_to_wide(text);
+    DWORD written = 0;
+    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  DWORD written = 0;
+  WriteFile(handle, text.data(), static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30)), &written,
+            nullptr);
+}
+
+void write_standard_error(std::string_view text) { [[maybe_unused]] auto written = write_text(STD_ERROR_HANDLE, text); }
+
+}  // namespace quelvar::platform

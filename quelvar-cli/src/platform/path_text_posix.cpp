@@ -1,0 +1,9 @@
+#include "platform/path_text.h"
+
+namespace quelvar::platform {
+
+std::filesystem::path path_from_text(std::string_view text) { return std::filesystem::path(std::string(text)); }
+
+std::string path_text(const std::filesystem::path& path) { return path.native(); }
+
+}  // namespace quelvar::platform
