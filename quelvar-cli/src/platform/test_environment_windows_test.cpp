@@ -1,0 +1,15 @@
+// The Windows half of test_environment.h (no tests of its own).
+#include "platform/test_environment.h"
+
+#include <windows.h>
+
+#include "platform/wide_text.h"
+
+namespace quelvar::platform {
+
+void set_test_variable(const std::string& name, const std::string& value) {
+  SetEnvironmentVariableW(utf8_to_wide(name).c_str(), utf8_to_wide(value).c_str());
+}
+void unset_test_variable(const std::string& name) { SetEnvironmentVariableW(utf8_to_wide(name).c_str(), nullptr); }
+
+}  // namespace quelvar::platform
