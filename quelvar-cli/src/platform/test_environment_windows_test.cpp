@@ -3,12 +3,14 @@
 
 #include <windows.h>
 
+#include "core/text.h"
 #include "platform/wide_text.h"
 
 namespace quelvar::platform {
 
 void set_test_variable(const std::string& name, const std::string& value) {
-  SetEnvironmentVariableW(utf8_to_wide(name).c_str(), utf8_to_wide(value).c_str());
+  const std::wstring wide = is_valid_utf8(value) ? utf8_to_wide(value) : std::wstring(1, L'\xD800');
+  SetEnvironmentVariableW(utf8_to_wide(name).c_str(), wide.c_str());
 }
 void unset_test_variable(const std::string& name) { SetEnvironmentVariableW(utf8_to_wide(name).c_str(), nullptr); }
 
