@@ -13,7 +13,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, test } from 'node:test';
 
 import {
-  loggedInSession, makeTempConfig, quelvarBinary, runQuelvar, startService, writeDeviceKey, writeSession,
+  loggedInSession, makeTempConfig, notOnWindows, quelvarBinary, runQuelvar, startService, writeDeviceKey, writeSession,
 } from './lib/index.mjs';
 
 const EMAIL = 'faults@example.com';
@@ -80,7 +80,9 @@ const RESULT_COMMANDS = [
 ];
 
 for (const [name, args, shown] of RESULT_COMMANDS) {
-  test(`closed streams: ${name} >&- fails before any request; 2>&- runs as usual`, LIMIT, async () => {
+  test(`closed streams: ${name} >&- fails before any request; 2>&- runs as usual`, {
+    ...LIMIT, skip: notOnWindows('POSIX descriptors: a closed stream fails with the system\'s own error, on Windows an invalid handle'),
+  }, async () => {
     await service.reset();
     await service.clearLog();
     const closedOutput = shell('exec "$@" >&-', args);
@@ -102,7 +104,9 @@ test('closed streams: an error with standard error closed goes nowhere, status u
   config.cleanup();
 });
 
-test('closed streams: the child of run finds them closed as given', LIMIT, async () => {
+test('closed streams: the child of run finds them closed as given', {
+  ...LIMIT, skip: notOnWindows('POSIX descriptors and a POSIX shell as the child'),
+}, async () => {
   const probe = 'for fd in 1 2; do [ -e /proc/$$/fd/$fd ] && echo "$fd open" >&3 || echo "$fd closed" >&3; done';
   const result = shell('exec "$@" 3>&1 >&- 2>&-', ['run', '--', 'sh', '-c', probe]);
   assert.equal(result.stdout, '1 closed\n2 closed\n');
@@ -272,7 +276,8 @@ test('terminal: every quoted piece of the error line is cut and escaped', LIMIT,
 // --- 5. The child of run ---------------------------------------------------------------
 
 test('run: the child starts with the core limit quelvar was given', {
-  ...LIMIT, skip: sanitized() && 'the sanitizer runtime sets the core limit to 0 before quelvar starts',
+  ...LIMIT,
+  skip: notOnWindows('resource limits') || (sanitized() && 'the sanitizer runtime sets the core limit to 0 before quelvar starts'),
 }, async () => {
   for (const limit of ['2048', '0', 'unlimited']) {
     const result = shell(`ulimit -S -c ${limit} && exec "$@"`, ['run', '--', 'sh', '-c', 'ulimit -c']);
@@ -290,7 +295,7 @@ function hasEnded(pid) {
   }
 }
 
-test('run: SIGKILL to quelvar ends its child too', LIMIT, async () => {
+test('run: SIGKILL to quelvar ends its child too', { ...LIMIT, skip: notOnWindows('POSIX signals') }, async () => {
   const scratch = path.join(session.config.dir, 'orphan');
   mkdirSync(scratch, { recursive: true });
   const ready = path.join(scratch, 'ready');
