@@ -131,7 +131,9 @@ function measured(script, args, options) {
   return { ...result, peakKiB: Number(readFileSync(peakFile, 'utf8').trim().split('\n').pop()) };
 }
 
-test('bounds: sparse files and an endless input fail at once, in little memory', LIMIT, async () => {
+test('bounds: sparse files and an endless input fail at once, in little memory', {
+  ...LIMIT, skip: notOnWindows('resource limits (wine itself cannot start under prlimit --as)'),
+}, async () => {
   const config = makeTempConfig();
   writeDeviceKey(path.join(config.dir, 'real.key'));
   const bigKey = path.join(config.dir, 'big.key');
@@ -206,7 +208,9 @@ test('links: reading follows a link to a regular file; pipes, folders and dangli
   assert.equal(JSON.parse(init.stdout).device_public_key_hex, session.device.publicKeyHex);
 });
 
-test('links: login reads a linked key, but refuses a linked session path before any request', LIMIT, async () => {
+test('links: login reads a linked key, but refuses a linked session path before any request', {
+  ...LIMIT, skip: notOnWindows('POSIX symbolic links: wine shows a Linux link as the file it ends at'),
+}, async () => {
   const config = makeTempConfig();
   writeDeviceKey(path.join(config.dir, 'real.key'));
   symlinkSync(path.join(config.dir, 'real.key'), path.join(config.dir, 'key-link'));
@@ -233,7 +237,9 @@ test('links: login reads a linked key, but refuses a linked session path before 
 
 // --- 4. Terminal rules ---------------------------------------------------------------
 
-test('terminal: reports and JSON cannot drive a terminal; pipes get the bytes', LIMIT, async () => {
+test('terminal: reports and JSON cannot drive a terminal; pipes get the bytes', {
+  ...LIMIT, skip: notOnWindows('POSIX terminals: a pseudo-terminal is no Windows console'),
+}, async () => {
   // Text reports escape the bidirectional controls too; JSON the controls only.
   const TEXT = /[\u001b\u0007\u007f\u0080-\u009f\u202a-\u202e\u2066-\u2069]/;
   const JSON_TEXT = /[\u001b\u0007\u007f\u0080-\u009f]/;
