@@ -10,7 +10,7 @@ import { createDecipheriv, createHash } from 'node:crypto';
 import { closeSync, existsSync, openSync, readFileSync, readSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import {
-  startService, runQuelvar, makeTempConfig, writeDeviceKey, writeSession, quelvarBinary, SESSION_LABEL,
+  startService, runQuelvar, makeTempConfig, writeDeviceKey, writeSession, quelvarBinary, SESSION_LABEL, notOnWindows,
 } from './lib/index.mjs';
 
 const PASSWORD = 'correct horse battery staple';
@@ -253,7 +253,9 @@ test('second factor needed, standard input a file: refused without reading it', 
   assert.equal(existsSync(config.sessionFile), false);
 });
 
-test('second factor typed at the prompt of an interactive terminal', async (t) => {
+test('second factor typed at the prompt of an interactive terminal', {
+  skip: notOnWindows('POSIX terminals: a pseudo-terminal is no Windows console (the Windows prompt is tested at the console layer)'),
+}, async (t) => {
   const config = freshConfig(t);
   await service.clearLog();
   const result = await runOnTerminal(loginArgs('prompt@example.com', '--password-env', 'QV_PASSWORD'),
