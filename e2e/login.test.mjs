@@ -130,7 +130,7 @@ test('plain login: three requests, session written, record printed', async (t) =
   const apiUrl = `${service.url}/`;
   const result = await runQuelvar(['login', '--email', ' plain@example.com ', '--api-url', apiUrl,
     '--password-env', 'QV_PASSWORD'], { env: config.env });
-  const record = expectAuthenticated(result, ' plain@example.com ', config.sessionFile);
+  const record = expectAuthenticated(result, ' plain@example.com ', config.shownSessionFile);
   assert.equal(result.stderr, '');
 
   const requests = await loginRequests();
@@ -190,7 +190,7 @@ test('device approval, then the second factor from --mfa-code', async (t) => {
   const started = Date.now();
   const result = await runQuelvar(loginArgs('gates@example.com', '--password-env', 'QV_PASSWORD',
     '--mfa-code', code), { env: config.env });
-  expectAuthenticated(result, 'gates@example.com', config.sessionFile);
+  expectAuthenticated(result, 'gates@example.com', config.shownSessionFile);
   assert.equal(result.stderr, notice('482913'));
   assert.ok(Date.now() - started >= 4000, 'two approval polls, 2 s apart');
 
@@ -226,7 +226,7 @@ test('--mfa-code with blanks around it sends the code alone', async (t) => {
   const { code } = await service.totp('totp@example.com');
   const result = await runQuelvar(loginArgs('totp@example.com', '--password-env', 'QV_PASSWORD',
     '--totp-code', ` \t${code}  `), { env: config.env });
-  expectAuthenticated(result, 'totp@example.com', config.sessionFile);
+  expectAuthenticated(result, 'totp@example.com', config.shownSessionFile);
   const mfaRequest = (await loginRequests()).find((r) => r.path === '/v1/auth/login/mfa');
   assert.equal(JSON.parse(mfaRequest.body).totp_code, code);
 });
@@ -235,7 +235,7 @@ test('--mfa-code-env naming an unset variable is never read when no code is aske
   const config = freshConfig(t);
   const result = await runQuelvar(loginArgs('plain@example.com', '--password-env', 'QV_PASSWORD',
     '--mfa-code-env', 'QV_NO_SUCH_CODE'), { env: { ...config.env, QV_NO_SUCH_CODE: undefined } });
-  expectAuthenticated(result, 'plain@example.com', config.sessionFile);
+  expectAuthenticated(result, 'plain@example.com', config.shownSessionFile);
 });
 
 test('second factor needed, standard input a file: refused without reading it', async (t) => {
@@ -272,5 +272,5 @@ test('password from standard input loses its CRLF line ending', async (t) => {
   const config = freshConfig(t);
   const result = await runQuelvar(loginArgs('plain@example.com', '--password-stdin'),
     { env: { ...config.env, QV_PASSWORD: undefined }, input: `${PASSWORD}\r\n` });
-  expectAuthenticated(result, 'plain@example.com', config.sessionFile);
+  expectAuthenticated(result, 'plain@example.com', config.shownSessionFile);
 });
