@@ -62,16 +62,22 @@ Result<void> write_bytes(HANDLE handle, std::string_view text) {
 }
 
 // A console shows UTF-16; its code page may be anything, so text goes out converted.
+// The text may be a secret (a password `get` shows): its wide copy is wiped.
 Result<void> write_console(HANDLE console, std::string_view text) {
-  const std::wstring wide = utf8_to_wide(text);
+  std::wstring wide = utf8_to_wide(text);
   std::wstring_view rest = wide;
+  Result<void> outcome;
   while (!rest.empty()) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192));
-    if (!WriteConsoleW(console, rest.data(), chunk, &written, nullptr) || written == 0) return last_windows_error();
+    if (!WriteConsoleW(console, rest.data(), chunk, &written, nullptr) || written == 0) {
+      outcome = last_windows_error();
+      break;
+    }
     rest.remove_prefix(written);
   }
-  return {};
+  SecureZeroMemory(wide.data(), wide.capacity() * sizeof(wchar_t));
+  return outcome;
 }
 
 Result<void> write_text(DWORD stream, std::string_view text) {
@@ -114,7 +120,8 @@ Result<std::size_t> read_standard_input(std::span<std::uint8_t> into) {
     SecretString& pending = pending_console_input();
     if (pending_offset == pending.size()) {
       if (auto read = read_console_into_pending(input); !read) return std::move(read).error();
-      // A console read gives nothing only at the end of input (Ctrl-Z on its own).
+      // A read that gives nothing (the line cut short by Ctrl-C) ends the input. Ctrl-Z
+      // comes as the byte 0x1A, as any other character.
       if (pending.empty()) return std::size_t{0};
     }
     const std::size_t n = std::min(into.size(), pending.size() - pending_offset);
@@ -135,9 +142,7 @@ Result<void> write_standard_output(std::string_view text) { return write_text(ST
 void write_standard_error_at_once(std::string_view text) {
   const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
   if (handle_is_console(handle)) {
-    const std::wstring wide = utf8_to_wide(text);
-    DWORD written = 0;
-    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    [[maybe_unused]] auto written = write_console(handle, text);
     return;
   }
   DWORD written = 0;

@@ -57,8 +57,8 @@ TEST_F(WindowsFiles, CreateExclusivelyRewriteInPlaceZeroAndRemove) {
   }
 
   // A reader that has the file open sees zeros where the content was, once it is gone.
-  const HANDLE reader = CreateFileW(session.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE reader = CreateFileW(session.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   auto removed = zero_and_remove_file(session);
   ASSERT_TRUE(removed);
@@ -118,7 +118,8 @@ TEST(WindowsFileChecks, OnlyAPlainDiskFileIsWrittenOrDestroyed) {
       {FILE_TYPE_CHAR, FILE_ATTRIBUTE_NORMAL, false},  // console, NUL
       {FILE_TYPE_UNKNOWN, FILE_ATTRIBUTE_NORMAL, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(is_plain_disk_file(c.type, c.attributes), c.plain) << c.type << " " << c.attributes;
+  for (const auto& c : cases)
+    EXPECT_EQ(is_plain_disk_file(c.type, c.attributes), c.plain) << c.type << " " << c.attributes;
 }
 
 // Every open the file steps make, as CreateFileW was asked.
