@@ -12,6 +12,9 @@
 //                           OUT, and sleeps
 //   sleep                   sleeps for a minute
 //   exit-after MS           sleeps MS milliseconds and ends with 0
+//   interrupt               on a console of its own, sends itself Ctrl-C with and
+//                           without quelvar's handler in place: ends with 0 when the
+//                           handler took it and only it, 3 when there is no console
 
 #include <winsock2.h>  // before windows.h, which would bring in the old winsock.h Asio cannot use
 #include <windows.h>
@@ -25,6 +28,7 @@
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 
+#include "platform/child_launch_windows.h"
 #include "platform/child_process.h"
 
 namespace {
@@ -104,6 +108,34 @@ int spawn_and_sleep(const wchar_t* out) {
   return 0;
 }
 
+volatile LONG interrupts_seen = 0;
+
+// Installed before quelvar's handler, so called only for the events that one leaves.
+BOOL WINAPI count_interrupt(DWORD) {
+  ::InterlockedIncrement(&interrupts_seen);
+  return TRUE;
+}
+
+// Sends Ctrl-C to this console and gives the handler thread time to run.
+LONG interrupts_after_ctrl_c() {
+  const LONG before = interrupts_seen;
+  if (!::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) return -1;
+  ::Sleep(300);
+  return interrupts_seen - before;
+}
+
+int interrupt_self() {
+  ::FreeConsole();
+  if (!::AllocConsole()) return 3;
+  ::SetConsoleCtrlHandler(count_interrupt, TRUE);
+  if (interrupts_after_ctrl_c() != 1) return 3;  // events do not arrive here at all
+  {
+    const quelvar::platform::ConsoleInterruptsTaken taken;
+    if (interrupts_after_ctrl_c() != 0) return 4;
+  }
+  return interrupts_after_ctrl_c() == 1 ? 0 : 5;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -122,6 +154,7 @@ int wmain(int argc, wchar_t** argv) {
     ::Sleep(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)));
     return 0;
   }
+  if (mode == L"interrupt") return interrupt_self();
   if (mode == L"sleep") {
     ::Sleep(60000);
     return 0;

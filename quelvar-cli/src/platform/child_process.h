@@ -14,6 +14,10 @@
 // (killed outright), the child is killed too. Only the direct child is tied; what it
 // starts in turn is its own business. It starts with the resource limits quelvar
 // was started with, not with those quelvar set for itself.
+//
+// On Windows the same holds with the system's means: Ctrl-C and Ctrl-Break are taken by
+// a console handler of quelvar's while the child runs, the child inherits the three
+// standard handles only, and it runs in a job object that kills it with quelvar.
 
 #include <functional>
 #include <span>
@@ -34,9 +38,10 @@ struct ChildVariable {
   std::string_view value;
 };
 
-/// Runs program (searched on PATH like execvp) with args, waits for it and returns its
-/// exit code; a child ended by a signal gives 128 plus the signal number, as shells
-/// report it. started is called once the child exists and no longer needs anything
+/// Runs program (searched on PATH like execvp; on Windows with PATHEXT, never in the
+/// current folder first) with args, waits for it and returns its exit code; a child
+/// ended by a signal gives 128 plus the signal number, as shells report it, and on
+/// Windows a code that reads as negative (a crash's NTSTATUS) gives 255. started is called once the child exists and no longer needs anything
 /// of quelvar's (the injected values included), so the caller can release its
 /// secrets while the child runs. Failure to start or to wait is an Io error with the
 /// system's text.

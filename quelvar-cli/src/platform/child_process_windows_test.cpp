@@ -215,6 +215,12 @@ TEST(ChildProcessWindows, ConsoleInterruptsAreTakenOnlyWhileTheChildRuns) {
   }
   // Gone with its guard.
   EXPECT_FALSE(::SetConsoleCtrlHandler(take_console_interrupt, FALSE));
+
+  // A real Ctrl-C, on a console of the probe's own (this test's streams are pipes).
+  const Result<int> probed = run_child(probe(), {"interrupt"});
+  ASSERT_TRUE(probed.ok());
+  if (*probed == 3) GTEST_SKIP() << "no console to send Ctrl-C to";
+  EXPECT_EQ(*probed, 0);
 }
 
 // Reads "<child pid> <grandchild pid>" once the probe has written it.
@@ -239,7 +245,7 @@ TEST(ChildProcessWindows, AKilledQuelvarTakesItsChildButNotTheGrandchild) {
   ::CloseHandle(parent.hThread);
   const auto [child_id, grandchild_id] = wait_for_pids(out);
   ASSERT_NE(child_id, 0u);
-  const HANDLE child = ::OpenProcess(SYNCHRONIZE, FALSE, child_id);
+  const HANDLE child = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, child_id);
   const HANDLE grandchild = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, grandchild_id);
   ASSERT_NE(child, nullptr);
   ASSERT_NE(grandchild, nullptr);
@@ -250,6 +256,8 @@ TEST(ChildProcessWindows, AKilledQuelvarTakesItsChildButNotTheGrandchild) {
   EXPECT_EQ(::WaitForSingleObject(child, 10000), WAIT_OBJECT_0);
   EXPECT_EQ(::WaitForSingleObject(grandchild, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 
+  // Neither may outlive the test, whatever it found: both hold its output open.
+  ::TerminateProcess(child, 0);
   ::TerminateProcess(grandchild, 0);
   ::CloseHandle(grandchild);
   ::CloseHandle(child);
