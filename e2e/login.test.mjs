@@ -157,7 +157,7 @@ test('plain login: three requests, session written, record printed', async (t) =
   assert.equal(session.account_id, record.account_id);
   assert.equal(session.email, ' plain@example.com ');
   assert.equal(session.vault_key_hex, await vaultKeyOf('plain@example.com'));
-  assert.equal(session.device_key_file, config.deviceKeyFile);
+  assert.equal(session.device_key_file, config.shownDeviceKeyFile);
 
   // The token works, bound to this device.
   const status = await runQuelvar(['status'], { env: config.env });
