@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build-fuzz
 WINDOWS_BUILD ?= build-windows
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: setup build build-asan test unit-test asan-test e2e-test fuzz-smoke fuzz bench demo package install-package windows windows-test package-windows package-windows-test clean
+.PHONY: setup build build-asan test unit-test asan-test e2e-test fuzz-smoke fuzz bench demo package install-package windows windows-test windows-e2e-test package-windows package-windows-test clean
 
 setup:
 	bash scripts/bootstrap.sh
@@ -42,15 +42,18 @@ fuzz-smoke: setup
 fuzz: setup
 	FUZZ_BUILD=$(FUZZ_BUILD) bash fuzz/run.sh 600
 
-# Windows x86-64, cross-built with mingw-w64 against libraries built once per machine
-# from Debian's sources (scripts/windows-deps.sh); the tests run under wine, in a prefix
-# inside the build folder. quelvar-desktop.exe for now: quelvar.exe needs its platform
-# layer first.
+# Windows x86-64: quelvar.exe and quelvar-desktop.exe, cross-built with mingw-w64
+# against libraries built once per machine from Debian's sources
+# (scripts/windows-deps.sh); the tests run under wine, in a prefix inside the build
+# folder. A cache configured against other libraries (another key) is configured anew:
+# it would keep finding the old ones.
 windows: setup
 	deps="$$(bash scripts/windows-deps.sh --prefix)" && \
+	{ grep -qxF "QUELVAR_WINDOWS_DEPS:UNINITIALIZED=$$deps" $(WINDOWS_BUILD)/CMakeCache.txt 2>/dev/null || \
+	  rm -f $(WINDOWS_BUILD)/CMakeCache.txt; } && \
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DQUELVAR_WINDOWS_DEPS="$$deps" \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVAR_CLI=OFF -DQUELVAR_BENCH=OFF -DQUELVAR_WERROR=$(WERROR)
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVAR_CLI=ON -DQUELVAR_BENCH=OFF -DQUELVAR_WERROR=$(WERROR)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 windows-test: windows
@@ -66,7 +69,21 @@ package-windows: windows
 package-windows-test: package-windows
 	bash packaging/windows/check-archive.sh $(WINDOWS_BUILD)/quelvar-*-windows-x86_64.zip
 
-test: unit-test asan-test e2e-test fuzz-smoke windows-test package-windows-test
+# The end-to-end suite against quelvar.exe under wine, the reference service on Linux,
+# inside the loopback-only namespace with one wine server for the run. QUELVAR_BIN is a
+# stand-in that runs the .exe with the same arguments, streams and exit status
+# (scripts/windows/wine-program.sh); QUELVAR_WINDOWS tells the tests to skip the few
+# behaviours that cannot hold on Windows. The browser tests are Linux's own (e2e-test).
+windows-e2e-test: windows
+	printf '#!/bin/sh\nexec %s %s "$$@"\n' $(CURDIR)/scripts/windows/wine-program.sh \
+	  $(CURDIR)/$(WINDOWS_BUILD)/quelvar-cli/quelvar.exe >$(WINDOWS_BUILD)/quelvar-under-wine
+	chmod +x $(WINDOWS_BUILD)/quelvar-under-wine
+	unshare -n sh -c 'ip link set lo up && \
+	  QUELVAR_BIN=$(CURDIR)/$(WINDOWS_BUILD)/quelvar-under-wine QUELVAR_WINDOWS=1 \
+	  bash scripts/wine-session.sh $(WINDOWS_BUILD)/wine-prefix \
+	  node --test --test-concurrency=2 e2e/*.test.mjs'
+
+test: unit-test asan-test e2e-test fuzz-smoke windows-test windows-e2e-test package-windows-test
 
 bench: build
 	bash bench/run.sh $(BUILD)

@@ -13,7 +13,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, test } from 'node:test';
 
 import {
-  loggedInSession, makeTempConfig, quelvarBinary, runQuelvar, startService, writeDeviceKey, writeSession,
+  loggedInSession, makeTempConfig, notOnWindows, quelvarBinary, runQuelvar, startService, writeDeviceKey, writeSession,
 } from './lib/index.mjs';
 
 const EMAIL = 'faults@example.com';
@@ -80,7 +80,9 @@ const RESULT_COMMANDS = [
 ];
 
 for (const [name, args, shown] of RESULT_COMMANDS) {
-  test(`closed streams: ${name} >&- fails before any request; 2>&- runs as usual`, LIMIT, async () => {
+  test(`closed streams: ${name} >&- fails before any request; 2>&- runs as usual`, {
+    ...LIMIT, skip: notOnWindows('POSIX descriptors: a closed stream fails with the system\'s own error, on Windows an invalid handle'),
+  }, async () => {
     await service.reset();
     await service.clearLog();
     const closedOutput = shell('exec "$@" >&-', args);
@@ -102,7 +104,9 @@ test('closed streams: an error with standard error closed goes nowhere, status u
   config.cleanup();
 });
 
-test('closed streams: the child of run finds them closed as given', LIMIT, async () => {
+test('closed streams: the child of run finds them closed as given', {
+  ...LIMIT, skip: notOnWindows('POSIX descriptors and a POSIX shell as the child'),
+}, async () => {
   const probe = 'for fd in 1 2; do [ -e /proc/$$/fd/$fd ] && echo "$fd open" >&3 || echo "$fd closed" >&3; done';
   const result = shell('exec "$@" 3>&1 >&- 2>&-', ['run', '--', 'sh', '-c', probe]);
   assert.equal(result.stdout, '1 closed\n2 closed\n');
@@ -127,7 +131,9 @@ function measured(script, args, options) {
   return { ...result, peakKiB: Number(readFileSync(peakFile, 'utf8').trim().split('\n').pop()) };
 }
 
-test('bounds: sparse files and an endless input fail at once, in little memory', LIMIT, async () => {
+test('bounds: sparse files and an endless input fail at once, in little memory', {
+  ...LIMIT, skip: notOnWindows('resource limits (wine itself cannot start under prlimit --as)'),
+}, async () => {
   const config = makeTempConfig();
   writeDeviceKey(path.join(config.dir, 'real.key'));
   const bigKey = path.join(config.dir, 'big.key');
@@ -202,7 +208,9 @@ test('links: reading follows a link to a regular file; pipes, folders and dangli
   assert.equal(JSON.parse(init.stdout).device_public_key_hex, session.device.publicKeyHex);
 });
 
-test('links: login reads a linked key, but refuses a linked session path before any request', LIMIT, async () => {
+test('links: login reads a linked key, but refuses a linked session path before any request', {
+  ...LIMIT, skip: notOnWindows('POSIX symbolic links: wine shows a Linux link as the file it ends at'),
+}, async () => {
   const config = makeTempConfig();
   writeDeviceKey(path.join(config.dir, 'real.key'));
   symlinkSync(path.join(config.dir, 'real.key'), path.join(config.dir, 'key-link'));
@@ -229,7 +237,9 @@ test('links: login reads a linked key, but refuses a linked session path before 
 
 // --- 4. Terminal rules ---------------------------------------------------------------
 
-test('terminal: reports and JSON cannot drive a terminal; pipes get the bytes', LIMIT, async () => {
+test('terminal: reports and JSON cannot drive a terminal; pipes get the bytes', {
+  ...LIMIT, skip: notOnWindows('POSIX terminals: a pseudo-terminal is no Windows console'),
+}, async () => {
   // Text reports escape the bidirectional controls too; JSON the controls only.
   const TEXT = /[\u001b\u0007\u007f\u0080-\u009f\u202a-\u202e\u2066-\u2069]/;
   const JSON_TEXT = /[\u001b\u0007\u007f\u0080-\u009f]/;
@@ -272,7 +282,8 @@ test('terminal: every quoted piece of the error line is cut and escaped', LIMIT,
 // --- 5. The child of run ---------------------------------------------------------------
 
 test('run: the child starts with the core limit quelvar was given', {
-  ...LIMIT, skip: sanitized() && 'the sanitizer runtime sets the core limit to 0 before quelvar starts',
+  ...LIMIT,
+  skip: notOnWindows('resource limits') || (sanitized() && 'the sanitizer runtime sets the core limit to 0 before quelvar starts'),
 }, async () => {
   for (const limit of ['2048', '0', 'unlimited']) {
     const result = shell(`ulimit -S -c ${limit} && exec "$@"`, ['run', '--', 'sh', '-c', 'ulimit -c']);
@@ -290,7 +301,7 @@ function hasEnded(pid) {
   }
 }
 
-test('run: SIGKILL to quelvar ends its child too', LIMIT, async () => {
+test('run: SIGKILL to quelvar ends its child too', { ...LIMIT, skip: notOnWindows('POSIX signals') }, async () => {
   const scratch = path.join(session.config.dir, 'orphan');
   mkdirSync(scratch, { recursive: true });
   const ready = path.join(scratch, 'ready');

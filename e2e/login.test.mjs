@@ -10,7 +10,7 @@ import { createDecipheriv, createHash } from 'node:crypto';
 import { closeSync, existsSync, openSync, readFileSync, readSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import {
-  startService, runQuelvar, makeTempConfig, writeDeviceKey, writeSession, quelvarBinary, SESSION_LABEL,
+  startService, runQuelvar, makeTempConfig, writeDeviceKey, writeSession, quelvarBinary, SESSION_LABEL, notOnWindows,
 } from './lib/index.mjs';
 
 const PASSWORD = 'correct horse battery staple';
@@ -130,7 +130,7 @@ test('plain login: three requests, session written, record printed', async (t) =
   const apiUrl = `${service.url}/`;
   const result = await runQuelvar(['login', '--email', ' plain@example.com ', '--api-url', apiUrl,
     '--password-env', 'QV_PASSWORD'], { env: config.env });
-  const record = expectAuthenticated(result, ' plain@example.com ', config.sessionFile);
+  const record = expectAuthenticated(result, ' plain@example.com ', config.shownSessionFile);
   assert.equal(result.stderr, '');
 
   const requests = await loginRequests();
@@ -157,7 +157,7 @@ test('plain login: three requests, session written, record printed', async (t) =
   assert.equal(session.account_id, record.account_id);
   assert.equal(session.email, ' plain@example.com ');
   assert.equal(session.vault_key_hex, await vaultKeyOf('plain@example.com'));
-  assert.equal(session.device_key_file, config.deviceKeyFile);
+  assert.equal(session.device_key_file, config.shownDeviceKeyFile);
 
   // The token works, bound to this device.
   const status = await runQuelvar(['status'], { env: config.env });
@@ -190,7 +190,7 @@ test('device approval, then the second factor from --mfa-code', async (t) => {
   const started = Date.now();
   const result = await runQuelvar(loginArgs('gates@example.com', '--password-env', 'QV_PASSWORD',
     '--mfa-code', code), { env: config.env });
-  expectAuthenticated(result, 'gates@example.com', config.sessionFile);
+  expectAuthenticated(result, 'gates@example.com', config.shownSessionFile);
   assert.equal(result.stderr, notice('482913'));
   assert.ok(Date.now() - started >= 4000, 'two approval polls, 2 s apart');
 
@@ -226,7 +226,7 @@ test('--mfa-code with blanks around it sends the code alone', async (t) => {
   const { code } = await service.totp('totp@example.com');
   const result = await runQuelvar(loginArgs('totp@example.com', '--password-env', 'QV_PASSWORD',
     '--totp-code', ` \t${code}  `), { env: config.env });
-  expectAuthenticated(result, 'totp@example.com', config.sessionFile);
+  expectAuthenticated(result, 'totp@example.com', config.shownSessionFile);
   const mfaRequest = (await loginRequests()).find((r) => r.path === '/v1/auth/login/mfa');
   assert.equal(JSON.parse(mfaRequest.body).totp_code, code);
 });
@@ -235,7 +235,7 @@ test('--mfa-code-env naming an unset variable is never read when no code is aske
   const config = freshConfig(t);
   const result = await runQuelvar(loginArgs('plain@example.com', '--password-env', 'QV_PASSWORD',
     '--mfa-code-env', 'QV_NO_SUCH_CODE'), { env: { ...config.env, QV_NO_SUCH_CODE: undefined } });
-  expectAuthenticated(result, 'plain@example.com', config.sessionFile);
+  expectAuthenticated(result, 'plain@example.com', config.shownSessionFile);
 });
 
 test('second factor needed, standard input a file: refused without reading it', async (t) => {
@@ -253,7 +253,9 @@ test('second factor needed, standard input a file: refused without reading it', 
   assert.equal(existsSync(config.sessionFile), false);
 });
 
-test('second factor typed at the prompt of an interactive terminal', async (t) => {
+test('second factor typed at the prompt of an interactive terminal', {
+  skip: notOnWindows('POSIX terminals: a pseudo-terminal is no Windows console (the Windows prompt is tested at the console layer)'),
+}, async (t) => {
   const config = freshConfig(t);
   await service.clearLog();
   const result = await runOnTerminal(loginArgs('prompt@example.com', '--password-env', 'QV_PASSWORD'),
@@ -270,5 +272,5 @@ test('password from standard input loses its CRLF line ending', async (t) => {
   const config = freshConfig(t);
   const result = await runQuelvar(loginArgs('plain@example.com', '--password-stdin'),
     { env: { ...config.env, QV_PASSWORD: undefined }, input: `${PASSWORD}\r\n` });
-  expectAuthenticated(result, 'plain@example.com', config.sessionFile);
+  expectAuthenticated(result, 'plain@example.com', config.shownSessionFile);
 });

@@ -11,7 +11,7 @@ import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, test } from 'node:test';
 
-import { loggedInSession, quelvarBinary, startService } from './lib/index.mjs';
+import { loggedInSession, notOnWindows, quelvarBinary, startService } from './lib/index.mjs';
 
 const EMAIL = 'nara@example.com';
 const PASSWORD = 'record-password-4c1f9e';
@@ -64,7 +64,8 @@ function scanMemory(pid, needles) {
 }
 
 test('while the child of run runs, quelvar holds no copy of the access token', {
-  timeout: 30_000, skip: AS_ROOT ? false : 'reading another process\'s memory needs root',
+  timeout: 30_000,
+  skip: notOnWindows('/proc') || (AS_ROOT ? false : 'reading another process\'s memory needs root'),
 }, async () => {
   const env = {};
   for (const [name, value] of Object.entries(process.env)) if (!name.startsWith('QUELVAR_')) env[name] = value;

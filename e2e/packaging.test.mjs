@@ -5,13 +5,16 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
+import { notOnWindows } from './lib/index.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const completions = path.join(root, 'packaging/completions');
+// Files of the Linux package, which the Windows run of the suite has nothing to add to.
+const LINUX_PACKAGE = { skip: notOnWindows('the Linux package (completions, manual page)') };
 const run = (program, args, options = {}) =>
   execFileSync(program, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'], ...options });
 
-test('bash completes commands and the options of list', () => {
+test('bash completes commands and the options of list', LINUX_PACKAGE, () => {
   const script = `
     set -e
     source "${completions}/quelvar.bash"
@@ -25,7 +28,7 @@ test('bash completes commands and the options of list', () => {
   assert.match(out, /^fields: password username notes url json$/m);
 });
 
-test('zsh completion defines its function and offers commands and audit options', () => {
+test('zsh completion defines its function and offers commands and audit options', LINUX_PACKAGE, () => {
   // The completion system's helpers are replaced by stand-ins that print what they
   // were asked to offer.
   const script = `
@@ -41,7 +44,7 @@ test('zsh completion defines its function and offers commands and audit options'
   assert.match(out, /^options: --no-hibp --save-summary --json --fail-on-compromised --session-file --session-key-env$/m);
 });
 
-test('fish completes commands and the options of audit', () => {
+test('fish completes commands and the options of audit', LINUX_PACKAGE, () => {
   const out = run('fish', ['--no-config', '-c', `source "${completions}/quelvar.fish"; complete -C "quelvar au"; complete -C "quelvar audit --"`]);
   assert.match(out, /^audit\t/m);
   for (const option of ['--no-hibp', '--save-summary', '--json', '--fail-on-compromised', '--session-file']) {
@@ -49,7 +52,7 @@ test('fish completes commands and the options of audit', () => {
   }
 });
 
-test('the manual page renders without warnings', () => {
+test('the manual page renders without warnings', LINUX_PACKAGE, () => {
   const page = path.join(root, 'packaging/man/quelvar.1');
   const result = execFileSync('man', ['--warnings', '-E', 'UTF-8', '-l', page], {
     encoding: 'utf8', env: { ...process.env, MANWIDTH: '80', LC_ALL: 'C.UTF-8' }, stdio: ['ignore', 'pipe', 'pipe'],

@@ -10,13 +10,13 @@ import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, test } from 'node:test';
 
-import { loggedInSession, quelvarBinary, startService } from './lib/index.mjs';
+import { loggedInSession, notOnWindows, quelvarBinary, startService } from './lib/index.mjs';
 
 const EMAIL = 'rita@example.com';
 // A child that waits to be stopped, for at most about ten seconds: should quelvar
 // leave it behind, it still ends and the test fails instead of hanging.
 const WAIT_TO_BE_STOPPED = 'i=0; while [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done';
-const LIMIT = { timeout: 30_000 };
+const LIMIT = { timeout: 30_000, skip: notOnWindows('POSIX signals and descriptors, a POSIX shell as the child') };
 
 let service;
 let session;

@@ -7,7 +7,11 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startService, loggedInSession } from './lib/index.mjs';
+import { startService, loggedInSession, notOnWindows } from './lib/index.mjs';
+
+// The child of run in these tests is a POSIX program (sh, touch); on Windows the child is
+// tested with a probe program of its own.
+const POSIX_CHILD = { skip: notOnWindows('POSIX programs (sh, touch) as the child of run') };
 
 const ERROR_LINE = '[quelvar-cli] ';
 const AEAD = 'Falha na cifragem ou autenticação AEAD AES-256-GCM';
@@ -234,7 +238,7 @@ async function runChild(session, args, show, options = {}) {
   return session.run(['run', ...args, '--', ...SHOW_ENV], { ...options, env: { QV_SHOW: show.join(','), ...(options.env ?? {}) } });
 }
 
-test('run injects login fields and notes lines into the child only', async () => {
+test('run injects login fields and notes lines into the child only', POSIX_CHILD, async () => {
   const names = ['GITHUB_USERNAME', 'GITHUB_PASSWORD', 'GITHUB_URL', 'API_KEY', 'QUOTED', 'DB_HOST', 'SKIPPED', 'INHERITED'];
   const result = await runChild(vera, ['--record', 'github', '--record', 'env-0001'], names, { env: { INHERITED: 'yes' } });
   assert.equal(result.stderr, '');
@@ -245,7 +249,7 @@ test('run injects login fields and notes lines into the child only', async () =>
   ].join('\n'));
 });
 
-test('run without --record takes every record; the prefix and injected names replace inherited ones', async () => {
+test('run without --record takes every record; the prefix and injected names replace inherited ones', POSIX_CHILD, async () => {
   const names = ['CI_GITHUB_PASSWORD', 'CI_BANCO_PASSWORD', 'CI_BANCO_URL', 'CI_API_KEY', 'CI_CARD_PIN', 'CI_A'];
   const result = await runChild(vera, ['--prefix', 'ci'], names, { env: { CI_A: 'inherited' } });
   assert.equal(result.status, 0);
@@ -256,7 +260,7 @@ test('run without --record takes every record; the prefix and injected names rep
   ].join('\n'));
 });
 
-test('run passes the child exit code through and inherits standard input', async () => {
+test('run passes the child exit code through and inherits standard input', POSIX_CHILD, async () => {
   const three = await vera.run(['run', '--record', 'GitHub', '--', 'sh', '-c', 'exit 3']);
   assert.equal(three.status, 3);
   assert.equal(three.stderr, '');
@@ -270,7 +274,7 @@ test('run passes the child exit code through and inherits standard input', async
   assert.equal(echoed.status, 0);
 });
 
-test('refused names and values stop run before any child starts', async () => {
+test('refused names and values stop run before any child starts', POSIX_CHILD, async () => {
   const dir = mkdtempSync(path.join(os.tmpdir(), 'quelvar-run-'));
   const marker = path.join(dir, 'started');
   const cases = [
@@ -292,7 +296,9 @@ test('refused names and values stop run before any child starts', async () => {
   }
 });
 
-test('a program that cannot be found is an I/O error after the records were fetched', async () => {
+test('a program that cannot be found is an I/O error after the records were fetched', {
+  skip: notOnWindows('the system\'s own text for a missing program (Windows: "File not found.")'),
+}, async () => {
   await service.clearLog();
   assertFailure(await vera.run(['run', '--', 'quelvar-no-such-program']),
     'Erro de I/O: No such file or directory (os error 2)');

@@ -33,6 +33,7 @@ say() { echo "windows-deps: $*" >&2; }
 die() { say "$*"; exit 1; }
 
 export CC="$TRIPLE-gcc-posix" CXX="$TRIPLE-g++-posix" AR="$TRIPLE-ar" RANLIB="$TRIPLE-ranlib"
+NM="$TRIPLE-nm" OBJCOPY="$TRIPLE-objcopy"
 command -v "$CXX" >/dev/null || die "$CXX is missing: run scripts/bootstrap.sh"
 
 # Source package name -> the installed Debian package whose source version we build.
@@ -155,8 +156,11 @@ cp "$src/LICENSE.txt" "$prefix/licenses/openssl/"
 build_nghttp2() {
   cd "$1"
   [ -x configure ] || autoreconf -fi
+  # With both clock_gettime (winpthreads) and GetTickCount64 found, 1.52's nghttp2_time.c
+  # calls a fallback it never defines, and every program using it fails to link (which
+  # curl's configure takes for "no nghttp2"): the monotonic clock is Windows' own.
   ./configure "${host_flags[@]}" --enable-lib-only --disable-python-bindings --without-libxml2 \
-    --without-jemalloc --without-systemd
+    --without-jemalloc --without-systemd ac_cv_func_clock_gettime=no
   make -j"$JOBS" -C lib install
 }
 say "nghttp2 ${VERSION[nghttp2]}"
@@ -177,6 +181,8 @@ build_curl() {
     --disable-ftp --disable-file --disable-manual --disable-ntlm --disable-kerberos-auth \
     --disable-negotiate-auth --disable-aws --disable-alt-svc --disable-hsts --disable-netrc \
     --disable-cookies
+  # configure quietly leaves out what it cannot link; the client needs HTTP/2.
+  grep -q '^#define USE_NGHTTP2 1' lib/curl_config.h || { echo "libcurl: nghttp2 not usable" >&2; return 1; }
   make -j"$JOBS" -C lib install
   make -C include install
   make install-pkgconfigDATA
@@ -234,6 +240,23 @@ PC
   echo "argon2 npm:$ARGON2_NPM_VERSION" >>"$prefix/VERSIONS"
 }
 step argon2 build_argon2
+
+# libsodium carries its own copy of Argon2 whose internal functions bear the reference
+# library's names (argon2_ctx, fill_memory_blocks, ...). Shared libraries keep them
+# apart; in one static link the linker would take some from each, and their structures
+# differ. libsodium's copies are renamed (definitions and its own calls alike): none
+# is part of its public API.
+separate_sodium_argon2() {
+  local clashes=() sym
+  mapfile -t clashes < <(comm -12 \
+    <("$NM" -g --defined-only "$prefix/lib/libargon2.a" | awk 'NF == 3 {print $3}' | sort -u) \
+    <("$NM" -g --defined-only "$prefix/lib/libsodium.a" | awk 'NF == 3 {print $3}' | sort -u))
+  ((${#clashes[@]})) || return 0
+  for sym in "${clashes[@]}"; do echo "$sym sodium_internal_$sym"; done >"$work/sodium-renames"
+  "$OBJCOPY" --redefine-syms="$work/sodium-renames" "$prefix/lib/libsodium.a"
+  echo "renamed in libsodium: ${clashes[*]}"
+}
+step sodium-argon2-names separate_sodium_argon2
 
 # The RFC 9106 Argon2id vector (kept in the repository's test data), run under wine.
 check_argon2() {

@@ -6,4 +6,4 @@ export { runQuelvar } from './quelvar.mjs';
 export { makeTempConfig, writeDeviceKey, writeSession, sealSession, loggedInSession, SESSION_LABEL } from './local_state.mjs';
 export { deviceKeyFromSeed, makeDpopProof } from './dpop.mjs';
 export { openVaultItem, openShare } from './vault_crypto.mjs';
-export { REPO_ROOT, quelvarBinary } from './paths.mjs';
+export { REPO_ROOT, quelvarBinary, UNDER_WINE, notOnWindows } from './paths.mjs';

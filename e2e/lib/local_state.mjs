@@ -11,6 +11,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { deviceKeyFromSeed } from './dpop.mjs';
+import { UNDER_WINE } from './paths.mjs';
 import { runQuelvar } from './quelvar.mjs';
 
 export const SESSION_LABEL = 'quelvar-cli-session-v1';
@@ -27,6 +28,10 @@ export function makeTempConfig() {
     configHome,
     quelvarDir,
     sessionFile: path.join(quelvarDir, 'session.qvcs1'),
+    // The default paths as the client shows them: it joins the config folder's parts
+    // with its platform's separator.
+    shownSessionFile: UNDER_WINE ? `${configHome}\\quelvar\\session.qvcs1` : path.join(quelvarDir, 'session.qvcs1'),
+    shownDeviceKeyFile: UNDER_WINE ? `${configHome}\\quelvar\\device.key` : path.join(quelvarDir, 'device.key'),
     deviceKeyFile: path.join(quelvarDir, 'device.key'),
     env: { XDG_CONFIG_HOME: configHome, HOME: home },
     cleanup: () => rmSync(dir, { recursive: true, force: true }),

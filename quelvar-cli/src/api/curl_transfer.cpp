@@ -1,13 +1,11 @@
 #include "api/curl_transfer.h"
 
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 
 #include "api/embedded_roots.h"
 #include "crypto/secret_buffer.h"
+#include "platform/environment.h"
 
 namespace quelvar {
 namespace {
@@ -45,8 +43,8 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 // The variables curl takes a proxy from; without any of them it connects directly.
 bool environment_names_a_proxy() {
   for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return true;
+    const auto value = platform::environment_variable(name);
+    if (value && !value->empty()) return true;
   }
   return false;
 }
@@ -105,12 +103,6 @@ int on_request_ready(void* transfer, char*, char*, int, int) {
   return ++t->send_attempts == 1 ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
 }
 
-// curl's sockets are opened close-on-exec, in the same call: a child started by
-// `run` while a connection is open must not inherit it.
-curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address) {
-  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-}
-
 }  // namespace
 
 CurlTransfer::~CurlTransfer() {
@@ -146,7 +138,8 @@ std::optional<std::string> request_defect(const HttpRequest& request) {
   return std::nullopt;
 }
 
-CURLcode configure_transfer(CurlTransfer& transfer, HttpRequest& request, const HttpTransportSettings& settings) {
+CURLcode configure_transfer(CurlTransfer& transfer, HttpRequest& request, const HttpTransportSettings& settings,
+                            const SocketHooks& sockets) {
   CURL* easy = transfer.easy;
   CURLcode code = CURLE_OK;
   const auto set = [&](CURLoption option, auto value) {
@@ -182,7 +175,10 @@ CURLcode configure_transfer(CurlTransfer& transfer, HttpRequest& request, const 
   set(CURLOPT_HEADERDATA, &transfer);
   set(CURLOPT_PREREQFUNCTION, &on_request_ready);
   set(CURLOPT_PREREQDATA, &transfer);
-  set(CURLOPT_OPENSOCKETFUNCTION, &open_socket);
+  set(CURLOPT_OPENSOCKETFUNCTION, sockets.open);
+  set(CURLOPT_OPENSOCKETDATA, sockets.owner);
+  set(CURLOPT_CLOSESOCKETFUNCTION, sockets.close);
+  set(CURLOPT_CLOSESOCKETDATA, sockets.owner);
   transfer.answer_ceiling = request.answer_ceiling;
   // A large answer is read in large pieces: each piece is one trip through the event
   // loop, and curl's default of 16 KiB makes thousands of them for a vault listing.

@@ -62,8 +62,17 @@ std::string answer_too_large_text(std::size_t ceiling);
 /// nullopt when it can. Header values never appear in the text.
 std::optional<std::string> request_defect(const HttpRequest& request);
 
-/// Applies the request and the client's settings to transfer.easy, moving the body
-/// into the transfer. The request must have passed request_defect.
-CURLcode configure_transfer(CurlTransfer& transfer, HttpRequest& request, const HttpTransportSettings& settings);
+/// Who opens and closes the transfer's sockets (curl never does it itself): owner is
+/// handed to both callbacks and must outlive every connection curl keeps.
+struct SocketHooks {
+  curl_opensocket_callback open;
+  curl_closesocket_callback close;
+  void* owner;
+};
+
+/// Applies the request, the client's settings and the socket hooks to transfer.easy,
+/// moving the body into the transfer. The request must have passed request_defect.
+CURLcode configure_transfer(CurlTransfer& transfer, HttpRequest& request, const HttpTransportSettings& settings,
+                            const SocketHooks& sockets);
 
 }  // namespace quelvar

@@ -12,14 +12,16 @@
 #include <asio/async_result.hpp>
 #include <asio/dispatch.hpp>
 #include <asio/execution/outstanding_work.hpp>
-#include <asio/posix/stream_descriptor.hpp>
+#include <asio/generic/stream_protocol.hpp>
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "api/curl_memory.h"
 #include "api/curl_transfer.h"
 #include "crypto/secret_buffer.h"
+#include "platform/stream_socket.h"
 
 namespace quelvar {
 namespace {
@@ -29,7 +31,7 @@ constexpr std::size_t kIdleHandlesKept = 4;
 CURLcode ensure_curl_initialised() {
   static std::once_flag once;
   static CURLcode result = CURLE_OK;
-  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] { result = initialise_curl_with_wiped_memory(CURL_GLOBAL_DEFAULT); });
   return result;
 }
 
@@ -84,17 +86,16 @@ class HttpTransport::Impl : public std::enable_shared_from_this<Impl> {
   void start(HttpRequest request, std::unique_ptr<Completion> completion);
 
  private:
+  // One socket of curl's, opened and closed by us (on_open_socket, on_close_socket)
+  // and watched for readiness while curl asks for it.
   struct SocketWatch {
-    SocketWatch(const asio::strand<asio::any_io_executor>& strand, curl_socket_t fd) : fd(fd), descriptor(strand) {}
-    ~SocketWatch() {
-      if (descriptor.is_open()) descriptor.release();  // curl closes its own sockets
-    }
-    curl_socket_t fd;
-    asio::posix::stream_descriptor descriptor;
+    explicit SocketWatch(const asio::strand<asio::any_io_executor>& strand) : socket(strand) {}
+    curl_socket_t fd = CURL_SOCKET_BAD;  // kept for curl once the socket is closed
+    asio::generic::stream_protocol::socket socket;
     int wanted = 0;  // CURL_POLL_IN / CURL_POLL_OUT bits
     bool awaiting_read = false;
     bool awaiting_write = false;
-    // Set by forget() on the strand, or by the destructor on whichever thread let go
+    // Set when the socket is closed, or by the destructor on whichever thread let go
     // of the transport while a handler may be starting on the strand.
     std::atomic<bool> removed = false;
   };
@@ -103,6 +104,8 @@ class HttpTransport::Impl : public std::enable_shared_from_this<Impl> {
     std::unique_ptr<Completion> completion;
   };
 
+  static curl_socket_t on_open_socket(void* self, curlsocktype purpose, curl_sockaddr* address);
+  static int on_close_socket(void* self, curl_socket_t fd);
   static int on_socket_change(CURL*, curl_socket_t fd, int what, void* self, void*);
   static int on_timer_change(CURLM*, long timeout_ms, void* self);
 
@@ -111,7 +114,7 @@ class HttpTransport::Impl : public std::enable_shared_from_this<Impl> {
   void on_timer_fired();
 
   int watch(curl_socket_t fd, int what);
-  void forget(curl_socket_t fd);
+  void stop_watching(curl_socket_t fd);
   void arm(const std::shared_ptr<SocketWatch>& watch);
   void on_ready(const std::shared_ptr<SocketWatch>& watch, int direction, const asio::error_code& error);
   void on_timeout();
@@ -130,7 +133,7 @@ class HttpTransport::Impl : public std::enable_shared_from_this<Impl> {
   std::optional<Clock::time_point> armed_for_;
   HttpTransportSettings settings_;
   CURLM* multi_;
-  std::unordered_map<curl_socket_t, std::shared_ptr<SocketWatch>> watches_;
+  std::unordered_map<curl_socket_t, std::shared_ptr<SocketWatch>> sockets_;
   std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers_;
   std::vector<CURL*> idle_handles_;
 };
@@ -147,11 +150,11 @@ void HttpTransport::Impl::install_callbacks() {
 HttpTransport::Impl::~Impl() {
   curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, static_cast<curl_socket_callback>(nullptr));
   curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, static_cast<curl_multi_timer_callback>(nullptr));
-  for (auto& [fd, watch] : watches_) {
+  for (auto& [fd, watch] : sockets_) {
     watch->removed = true;
-    watch->descriptor.release();  // cancels its waits; they find `removed` and stop
+    asio::error_code ignored;
+    watch->socket.cancel(ignored);  // its waits find `removed` and stop
   }
-  watches_.clear();
   timer_.cancel();
   // A transfer still here has lost its awaiting coroutine (the runtime is shutting
   // down); it is dropped without completing.
@@ -161,13 +164,36 @@ HttpTransport::Impl::~Impl() {
   }
   transfers_.clear();
   for (CURL* easy : idle_handles_) curl_easy_cleanup(easy);
-  curl_multi_cleanup(multi_);
+  curl_multi_cleanup(multi_);  // closes the cached connections through on_close_socket
+}
+
+// Only stream sockets for connections: curl asks for nothing else over HTTP(S).
+curl_socket_t HttpTransport::Impl::on_open_socket(void* self, curlsocktype purpose, curl_sockaddr* address) {
+  auto* impl = static_cast<Impl*>(self);
+  if (purpose != CURLSOCKTYPE_IPCXN || address->socktype != SOCK_STREAM) return CURL_SOCKET_BAD;
+  auto watch = std::make_shared<SocketWatch>(impl->strand_);
+  if (!platform::open_stream_socket(watch->socket, address->family, address->protocol).ok()) return CURL_SOCKET_BAD;
+  const auto fd = static_cast<curl_socket_t>(watch->socket.native_handle());
+  watch->fd = fd;
+  impl->sockets_[fd] = std::move(watch);
+  return fd;
+}
+
+int HttpTransport::Impl::on_close_socket(void* self, curl_socket_t fd) {
+  auto* impl = static_cast<Impl*>(self);
+  const auto found = impl->sockets_.find(fd);
+  if (found == impl->sockets_.end()) return 1;
+  found->second->removed = true;
+  asio::error_code error;
+  found->second->socket.close(error);  // ends its waits as cancelled
+  impl->sockets_.erase(found);
+  return error ? 1 : 0;
 }
 
 int HttpTransport::Impl::on_socket_change(CURL*, curl_socket_t fd, int what, void* self, void*) {
   auto* impl = static_cast<Impl*>(self);
   if (what == CURL_POLL_REMOVE) {
-    impl->forget(fd);
+    impl->stop_watching(fd);
     return 0;
   }
   return impl->watch(fd, what);
@@ -210,44 +236,42 @@ void HttpTransport::Impl::on_timer_fired() {
 }
 
 int HttpTransport::Impl::watch(curl_socket_t fd, int what) {
-  auto& watch = watches_[fd];
-  if (!watch) {
-    auto fresh = std::make_shared<SocketWatch>(strand_, fd);
-    asio::error_code error;
-    fresh->descriptor.assign(fd, error);
-    if (error) {
-      watches_.erase(fd);
-      return -1;  // curl fails the transfers on this socket
-    }
-    watch = std::move(fresh);
-  }
-  watch->wanted = what;
-  arm(watch);
+  const auto found = sockets_.find(fd);
+  if (found == sockets_.end()) return -1;  // not one of ours: curl fails the transfers on it
+  found->second->wanted = what;
+  arm(found->second);
   return 0;
 }
 
-void HttpTransport::Impl::forget(curl_socket_t fd) {
-  const auto found = watches_.find(fd);
-  if (found == watches_.end()) return;
-  found->second->removed = true;
-  found->second->descriptor.release();
-  watches_.erase(found);
+// curl is done with the socket for now (an idle connection kept for reuse): its waits
+// are cancelled, so that nothing keeps the runtime busy, and the socket stays open.
+void HttpTransport::Impl::stop_watching(curl_socket_t fd) {
+  const auto found = sockets_.find(fd);
+  if (found == sockets_.end()) return;
+  found->second->wanted = 0;
+  asio::error_code ignored;
+  found->second->socket.cancel(ignored);
 }
 
 void HttpTransport::Impl::arm(const std::shared_ptr<SocketWatch>& watch) {
-  const auto wait = [this, &watch](asio::posix::descriptor_base::wait_type type, bool SocketWatch::*awaiting,
-                                   int direction) {
+  using Socket = asio::generic::stream_protocol::socket;
+  const auto wait = [this, &watch](Socket::wait_type type, bool SocketWatch::*awaiting, int direction) {
     (*watch).*awaiting = true;
-    watch->descriptor.async_wait(type, [weak = weak_from_this(), watch, awaiting, direction](const asio::error_code& error) {
+    watch->socket.async_wait(type, [weak = weak_from_this(), watch, awaiting, direction](const asio::error_code& error) {
       (*watch).*awaiting = false;
-      if (error == asio::error::operation_aborted || watch->removed) return;
-      if (auto impl = weak.lock()) impl->on_ready(watch, direction, error);
+      if (watch->removed) return;
+      auto impl = weak.lock();
+      if (!impl) return;
+      // Cancelled by stop_watching: curl may have asked for the socket again before
+      // this ran, and found the wait still pending, so it is armed afresh if wanted.
+      if (error == asio::error::operation_aborted) return impl->arm(watch);
+      impl->on_ready(watch, direction, error);
     });
   };
   if ((watch->wanted & CURL_POLL_IN) && !watch->awaiting_read)
-    wait(asio::posix::descriptor_base::wait_read, &SocketWatch::awaiting_read, CURL_CSELECT_IN);
+    wait(Socket::wait_read, &SocketWatch::awaiting_read, CURL_CSELECT_IN);
   if ((watch->wanted & CURL_POLL_OUT) && !watch->awaiting_write)
-    wait(asio::posix::descriptor_base::wait_write, &SocketWatch::awaiting_write, CURL_CSELECT_OUT);
+    wait(Socket::wait_write, &SocketWatch::awaiting_write, CURL_CSELECT_OUT);
 }
 
 void HttpTransport::Impl::on_ready(const std::shared_ptr<SocketWatch>& watch, int direction,
@@ -325,7 +349,8 @@ void HttpTransport::Impl::start(HttpRequest request, std::unique_ptr<Completion>
     }
   }
   CURL* easy = transfer->easy;
-  const CURLcode configured = configure_transfer(*transfer, request, settings_);
+  const CURLcode configured =
+      configure_transfer(*transfer, request, settings_, SocketHooks{&Impl::on_open_socket, &Impl::on_close_socket, this});
   wipe_request();
   if (configured != CURLE_OK) {
     recycle(easy);

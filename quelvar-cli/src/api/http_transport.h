@@ -5,8 +5,10 @@
 // requests reuse connections and multiplex over HTTP/2 where the server offers it).
 // All curl calls happen on one strand: curl tells us which sockets to watch and when
 // to wake it (CURLMOPT_SOCKETFUNCTION / CURLMOPT_TIMERFUNCTION), we watch those
-// sockets with asio::posix::stream_descriptor::async_wait and one steady_timer, and
-// hand every readiness back through curl_multi_socket_action. A finished transfer
+// sockets with async_wait and one steady_timer, and hand every readiness back through
+// curl_multi_socket_action. The sockets themselves are the runtime's: curl asks us to
+// open and close them (CURLOPT_OPENSOCKETFUNCTION / CURLOPT_CLOSESOCKETFUNCTION) and
+// only ever sees their native handles, so no socket changes owner while open. A finished transfer
 // (success, failure or curl's own 20-second time-out) is taken off the multi handle
 // and completes the awaiting coroutine exactly once, on the same thread when it can:
 // a command that sends requests one after another (audit's range requests) should
@@ -18,9 +20,9 @@
 // How one request becomes a configured easy handle lives in curl_transfer.h.
 //
 // Lifetime: handlers hold only a weak reference, so the transport dies as soon as its
-// owner drops it and no handler is running; its destructor stops every watch (the
-// descriptors are released, never closed: the sockets belong to curl) and cleans up
-// the easy handles and the multi handle.
+// owner drops it and no handler is running; its destructor stops every watch and
+// cleans up the easy handles and the multi handle, which closes the cached
+// connections' sockets through us.
 
 #include <chrono>
 #include <memory>

@@ -1,191 +1,25 @@
 #include "api/http_transport.h"
 #include "api/embedded_roots.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <functional>
 #include <future>
-#include <mutex>
-#include <thread>
 
 #include <asio/co_spawn.hpp>
-#include <asio/io_context.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/use_future.hpp>
 
+#include "api/http_test_server.h"
+
 namespace quelvar {
 namespace {
 
-// A blocking HTTP/1.1 server on 127.0.0.1, one thread per connection, answering each
-// request with whatever the test's responder returns.
-class LoopbackServer {
- public:
-  struct Reply {
-    std::string bytes{};
-    bool close_after = false;
-    bool stall = false;    // send bytes, then say nothing more until the server stops
-    bool endless = false;  // send bytes, then `filler` over and over until the client goes
-    std::string filler{};
-    bool drop = false;     // send nothing and cut the connection
-  };
-  using Responder = std::function<Reply(const std::string& request)>;
-
-  explicit LoopbackServer(Responder responder) : responder_(std::move(responder)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 64) != 0)
-      ADD_FAILURE() << "cannot listen on loopback";
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    acceptor_ = std::thread([this] { accept_loop(); });
-  }
-
-  ~LoopbackServer() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-      for (const int fd : open_) ::shutdown(fd, SHUT_RDWR);
-    }
-    stopped_.notify_all();
-    ::shutdown(listener_, SHUT_RDWR);
-    acceptor_.join();
-    ::close(listener_);
-    for (auto& t : handlers_) t.join();
-  }
-
-  std::string url(std::string_view path) const { return "http://127.0.0.1:" + std::to_string(port_) + std::string(path); }
-  int connections() const { return connections_; }
-  std::vector<std::string> requests() {
-    std::lock_guard lock(mutex_);
-    return requests_;
-  }
-
- private:
-  void accept_loop() {
-    for (;;) {
-      const int fd = ::accept(listener_, nullptr, nullptr);
-      if (fd < 0) return;
-      std::lock_guard lock(mutex_);
-      if (stopping_) {
-        ::close(fd);
-        return;
-      }
-      ++connections_;
-      open_.push_back(fd);
-      handlers_.emplace_back([this, fd] { serve(fd); });
-    }
-  }
-
-  void serve(int fd) {
-    std::string buffer;
-    char chunk[4096];
-    for (;;) {
-      std::size_t header_end;
-      while ((header_end = buffer.find("\r\n\r\n")) == std::string::npos) {
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-        if (n <= 0) return finish(fd);
-        buffer.append(chunk, static_cast<std::size_t>(n));
-      }
-      std::size_t body_length = 0;
-      std::string head = buffer.substr(0, header_end);
-      for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (const auto at = head.find("\r\ncontent-length:"); at != std::string::npos)
-        body_length = std::stoul(head.substr(at + 17));
-      while (buffer.size() < header_end + 4 + body_length) {
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-        if (n <= 0) return finish(fd);
-        buffer.append(chunk, static_cast<std::size_t>(n));
-      }
-      const std::string request = buffer.substr(0, header_end + 4 + body_length);
-      buffer.erase(0, request.size());
-      {
-        std::lock_guard lock(mutex_);
-        requests_.push_back(request);
-      }
-      const Reply reply = responder_(request);
-      if (reply.drop) return finish(fd);
-      ::send(fd, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL);
-      while (reply.endless && !stopping()) {
-        if (::send(fd, reply.filler.data(), reply.filler.size(), MSG_NOSIGNAL) < 0) return finish(fd);
-      }
-      if (reply.stall) {
-        std::unique_lock lock(mutex_);
-        stopped_.wait(lock, [this] { return stopping_; });
-      }
-      if (reply.close_after || reply.stall) return finish(fd);
-    }
-  }
-
-  bool stopping() {
-    std::lock_guard lock(mutex_);
-    return stopping_;
-  }
-
-  void finish(int fd) {
-    std::lock_guard lock(mutex_);
-    std::erase(open_, fd);
-    ::close(fd);
-  }
-
-  Responder responder_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::thread acceptor_;
-  std::mutex mutex_;
-  std::condition_variable stopped_;
-  bool stopping_ = false;
-  std::vector<int> open_;
-  std::vector<std::thread> handlers_;
-  std::vector<std::string> requests_;
-  std::atomic<int> connections_ = 0;
-};
-
-LoopbackServer::Reply ok_reply(std::string_view body = "ok") {
-  return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body)};
-}
-
-// Runs task on `threads` workers and checks that, once it is done, nothing it
-// started is left waiting: every socket watch and timer was cleaned up.
-template <class T>
-T run(std::function<asio::awaitable<T>(asio::any_io_executor)> task, int threads = 2) {
-  asio::io_context context(threads);
-  std::optional<T> result;
-  std::promise<void> finished;
-  asio::co_spawn(
-      context, [&]() -> asio::awaitable<void> { result.emplace(co_await task(context.get_executor())); },
-      [&](std::exception_ptr) { finished.set_value(); });
-  std::vector<std::thread> workers;
-  for (int i = 0; i < threads; ++i) workers.emplace_back([&context] { context.run(); });
-  const bool done = finished.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-  for (int i = 0; i < 300 && !context.stopped(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(context.stopped()) << "work left behind after the transport was released";
-  context.stop();
-  for (auto& w : workers) w.join();
-  if (!done || !result) {
-    ADD_FAILURE() << "request never completed";
-    std::abort();
-  }
-  return std::move(*result);
-}
-
-HttpRequest get(std::string url) {
-  HttpRequest request;
-  request.method = "GET";
-  request.url = std::move(url);
-  return request;
-}
+using testing::get;
+using testing::LoopbackServer;
+using testing::ok_reply;
+using testing::run;
 
 TEST(HttpTransportTest, RequestsOfOneTransportShareAConnection) {
   LoopbackServer server([](const std::string&) { return ok_reply("{}"); });
@@ -257,15 +91,11 @@ TEST(HttpTransportTest, ConcurrentRequestsFromManyThreadsEachCompleteOnce) {
 }
 
 TEST(HttpTransportTest, ConnectionRefusedIsANetworkErrorWithCurlsText) {
-  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(probe, reinterpret_cast<sockaddr*>(&address), length);
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(probe);  // nothing listens there now
-  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/v1/account/me";
+  asio::io_context context;
+  asio::ip::tcp::acceptor probe(context, {asio::ip::address_v4::loopback(), 0});
+  const auto port = probe.local_endpoint().port();
+  probe.close();  // nothing listens there now
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/v1/account/me";
 
   const auto response = run<Result<HttpResponse>>([&](asio::any_io_executor executor) -> asio::awaitable<Result<HttpResponse>> {
     auto transport = HttpTransport::create(executor, {});
@@ -428,43 +258,6 @@ TEST(HttpTransportTest, AnAnswerPastItsCeilingStopsTheTransferAsANetworkError) {
                 "Erro de rede: Resposta do serviço grande demais: mais de " + std::to_string(c.ceiling) + " bytes");
     }
   }
-}
-
-// The client-side sockets of this process connected to `port`, and how many of them
-// a child started now would inherit.
-std::pair<int, int> client_sockets_to(int port) {
-  int sockets = 0;
-  int inheritable = 0;
-  for (int fd = 0; fd < 1024; ++fd) {
-    sockaddr_in peer{};
-    sockaddr_in local{};
-    socklen_t length = sizeof peer;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET) continue;
-    length = sizeof local;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-    if (ntohs(peer.sin_port) != port || ntohs(local.sin_port) == port) continue;
-    ++sockets;
-    if (!(::fcntl(fd, F_GETFD) & FD_CLOEXEC)) ++inheritable;
-  }
-  return {sockets, inheritable};
-}
-
-TEST(HttpTransportTest, ConnectionsAreNotInheritedByChildProcesses) {
-  std::atomic<int> port = 0;
-  std::pair<int, int> seen;  // looked at while the request is open
-  LoopbackServer server([&](const std::string&) {
-    seen = client_sockets_to(port);
-    return ok_reply();
-  });
-  const std::string url = server.url("/fd");
-  port = std::stoi(url.substr(url.rfind(':') + 1));
-  const auto response = run<Result<HttpResponse>>([&](asio::any_io_executor executor) -> asio::awaitable<Result<HttpResponse>> {
-    auto transport = HttpTransport::create(executor, {});
-    co_return co_await (*transport)->perform(get(url));
-  });
-  ASSERT_TRUE(response.ok());
-  EXPECT_EQ(seen.first, 1);
-  EXPECT_EQ(seen.second, 0);
 }
 
 TEST(HttpTransportTest, TheEmbeddedRootsArePemCertificates) {

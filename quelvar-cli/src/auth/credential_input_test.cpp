@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <map>
 #include <thread>
+
+#include <asio/connect_pipe.hpp>
+#include <asio/io_context.hpp>
+#include <asio/readable_pipe.hpp>
+#include <asio/write.hpp>
+#include <asio/writable_pipe.hpp>
 
 namespace quelvar {
 namespace {
@@ -138,33 +140,32 @@ TEST(CredentialInput, SecondFactorCode) {
 }
 
 // Feeds input through a pipe from another thread (a pipe holds less than the bound)
-// and reads it back the way standard input is read.
+// and reads it back the way standard input is read. What the reader leaves is drained
+// afterwards, so the writer always ends.
 Result<SecretString> read_through_pipe(const std::string& input, bool line) {
-  int ends[2];
-  if (::pipe(ends) != 0) return CliError::io_errno(errno);
-  // The writer may outlive the reader's interest: a failed write, not a signal.
-  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  asio::io_context context;
+  asio::readable_pipe reading(context);
+  asio::writable_pipe writing(context);
+  asio::error_code error;
+  asio::connect_pipe(reading, writing, error);
+  if (error) return CliError::io(error.message());
   std::thread writer([&] {
-    std::string_view rest = input;
-    while (!rest.empty()) {
-      const ssize_t n = ::write(ends[1], rest.data(), rest.size());
-      if (n <= 0) break;  // the reader stopped early
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    ::close(ends[1]);
+    asio::error_code ignored;
+    asio::write(writing, asio::buffer(input), ignored);
+    writing.close(ignored);
   });
   auto read = read_bounded_input(
-      [&ends](std::span<std::uint8_t> into) -> Result<std::size_t> {
-        for (;;) {
-          const ssize_t n = ::read(ends[0], into.data(), into.size());
-          if (n >= 0) return static_cast<std::size_t>(n);
-          if (errno != EINTR) return CliError::io_errno(errno);
-        }
+      [&reading](std::span<std::uint8_t> into) -> Result<std::size_t> {
+        asio::error_code failure;
+        const std::size_t n = reading.read_some(asio::buffer(into.data(), into.size()), failure);
+        if (failure == asio::error::eof || failure == asio::error::broken_pipe) return std::size_t{0};
+        if (failure) return CliError::io(failure.message());
+        return n;
       },
       line);
-  ::close(ends[0]);
+  char rest[4096];
+  while (!error) reading.read_some(asio::buffer(rest), error);
   writer.join();
-  std::signal(SIGPIPE, previous);
   return read;
 }
 

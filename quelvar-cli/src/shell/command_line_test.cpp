@@ -1,4 +1,5 @@
 #include "shell/command_line.h"
+#include "platform/test_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -136,9 +137,9 @@ class ConfigDir : public ::testing::Test {
       if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
   }
   void TearDown() override {
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::unsetenv("HOME");
-    for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+    platform::unset_test_variable("XDG_CONFIG_HOME");
+    platform::unset_test_variable("HOME");
+    for (const auto& [name, value] : saved_) platform::set_test_variable(name.c_str(), value.c_str());
   }
   std::vector<std::pair<std::string, std::string>> saved_;
 };
@@ -161,11 +162,11 @@ TEST_F(ConfigDir, Resolution) {
       {nullptr, "\xe2\x80\xa8\xc2\x85", ".quelvar"},          // line separator, next line
   };
   for (const auto& c : cases) {
-    c.xdg ? ::setenv("XDG_CONFIG_HOME", c.xdg, 1) : ::unsetenv("XDG_CONFIG_HOME");
-    c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+    c.xdg ? platform::set_test_variable("XDG_CONFIG_HOME", c.xdg) : platform::unset_test_variable("XDG_CONFIG_HOME");
+    c.home ? platform::set_test_variable("HOME", c.home) : platform::unset_test_variable("HOME");
     EXPECT_EQ(default_config_dir(), c.expected) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
   }
-  ::setenv("XDG_CONFIG_HOME", "/d", 1);
+  platform::set_test_variable("XDG_CONFIG_HOME", "/d");
   EXPECT_EQ(parse_as<StatusCommand>({"status"}).session_file, "/d/quelvar/session.qvcs1");
   EXPECT_EQ(parse_as<DeviceInitCommand>({"device", "init"}).device_key_file, "/d/quelvar/device.key");
 }

@@ -38,6 +38,7 @@
 #include "vault/record_output.h"
 #include "vault/record_texts.h"
 #include "vault/select_record.h"
+#include "platform/test_environment.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUELVAR_WATCHES_FREES 1
@@ -123,7 +124,7 @@ TEST_F(FreedSecrets, TheWatchSeesAPlainCopy) {
 TEST_F(FreedSecrets, SessionSaveAndLoad) {
   testing::TestFolder folder;
   const auto path = folder / "session.qvcs1";
-  ::setenv("QV_FREED_SECRET", "a session secret", 1);
+  platform::set_test_variable("QV_FREED_SECRET", "a session secret");
   EXPECT_EQ(freed_blocks_holding({kAccessToken}, [&] {
               auto key = derive_session_key("QV_FREED_SECRET");
               ASSERT_TRUE(key.ok());
@@ -135,7 +136,7 @@ TEST_F(FreedSecrets, SessionSaveAndLoad) {
               EXPECT_EQ(loaded->access_token.view(), kAccessToken);
             }),
             0);
-  ::unsetenv("QV_FREED_SECRET");
+  platform::unset_test_variable("QV_FREED_SECRET");
 }
 
 TEST_F(FreedSecrets, LoginAnswers) {

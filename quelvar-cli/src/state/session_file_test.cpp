@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <vector>
 
 #include "crypto/aead.h"
 #include "crypto/codec.h"
 #include "crypto/hash.h"
+#include "platform/test_environment.h"
+#include "state/session_file_fixture.h"
 #include "state/test_folder.h"
 
 namespace quelvar {
@@ -18,33 +17,9 @@ namespace {
 
 using namespace std::string_literals;
 
+using testing::SessionFile;
 using testing::TestFolder;
-
-SessionData sample() {
-  return SessionData{"http://127.0.0.1:9", "acct-1", "ana@example.com", SecretString(std::string("tok\"en")),
-                     SecretString(std::string(64, 'a')), "/tmp/device.key"};
-}
-
-class SessionFile : public ::testing::Test {
- protected:
-  void SetUp() override { ::setenv("QV_TEST_SECRET", "  correct horse  ", 1); }
-  void TearDown() override { ::unsetenv("QV_TEST_SECRET"); }
-
-  SecretBuffer key() { return std::move(*derive_session_key("QV_TEST_SECRET")); }
-
-  // Seals arbitrary plaintext the way the writer does, for reader edge cases.
-  void write_sealed(const std::filesystem::path& path, const std::string& plaintext) {
-    const std::uint8_t nonce[12] = {1};
-    const std::string aad = "quelvar-cli-session-v1";
-    auto sealed = aes256gcm_seal(key(), nonce, as_bytes(aad), as_bytes(plaintext));
-    std::string file = "QVCS1" + std::string(reinterpret_cast<const char*>(nonce), 12);
-    file.append(sealed->ciphertext.begin(), sealed->ciphertext.end());
-    file.append(sealed->tag.begin(), sealed->tag.end());
-    TestFolder::write(path, file);
-  }
-
-  TestFolder folder;
-};
+using testing::sample;
 
 TEST_F(SessionFile, RoundTripWritesMembersInOrder) {
   const auto path = folder / "cfg/session.qvcs1";
@@ -53,7 +28,7 @@ TEST_F(SessionFile, RoundTripWritesMembersInOrder) {
   ASSERT_TRUE(save_session(path, key(), sample()));
   EXPECT_NE(TestFolder::read(path), first);  // fresh nonce every write
 
-  ::setenv("QV_TEST_SECRET", "correct horse", 1);  // blanks around the secret do not matter
+  platform::set_test_variable("QV_TEST_SECRET", "correct horse");  // blanks around the secret do not matter
   auto loaded = load_session(path, " QV_TEST_SECRET ");
   ASSERT_TRUE(loaded) << loaded.error().message();
   EXPECT_EQ(loaded->account_id, "acct-1");
@@ -90,7 +65,7 @@ TEST_F(SessionFile, EveryBitFlipIsRefused) {
 TEST_F(SessionFile, WrongSecret) {
   const auto path = folder / "session.qvcs1";
   ASSERT_TRUE(save_session(path, key(), sample()));
-  ::setenv("QV_TEST_SECRET", "another", 1);
+  platform::set_test_variable("QV_TEST_SECRET", "another");
   auto loaded = load_session(path, "QV_TEST_SECRET");
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error().category(), ErrorCategory::Crypto);
@@ -156,15 +131,15 @@ TEST_F(SessionFile, ReaderMessagesGiveTheLineAndColumn) {
 }
 
 TEST_F(SessionFile, SecretProblemsComeFirst) {
-  ::unsetenv("QV_TEST_SECRET");
+  platform::unset_test_variable("QV_TEST_SECRET");
   EXPECT_EQ(load_session(folder / "none", "QV_TEST_SECRET").error().message(),
             "Variável de ambiente 'QV_TEST_SECRET' não definida para proteger/abrir a sessão cifrada (defina um "
             "segredo forte).");
-  ::setenv("QV_TEST_SECRET", " \t", 1);
+  platform::set_test_variable("QV_TEST_SECRET", " \t");
   EXPECT_EQ(load_session(folder / "none", "QV_TEST_SECRET").error().message(),
             "Variável de ambiente 'QV_TEST_SECRET' está vazia");
   EXPECT_EQ(derive_session_key("  ").error().message(), "Nome de variável --session-key-env não pode ser vazio");
-  ::setenv("QV_TEST_SECRET", "s", 1);
+  platform::set_test_variable("QV_TEST_SECRET", "s");
   const auto none = load_session(folder / "none", "QV_TEST_SECRET");
   EXPECT_EQ(none.error().category(), ErrorCategory::Config);
   EXPECT_EQ(none.error().message(),
@@ -186,93 +161,6 @@ TEST_F(SessionFile, WipeRemovesAndReports) {
   ASSERT_TRUE(save_session(path, key(), sample()));
   EXPECT_TRUE(*wipe_session(path));
   EXPECT_FALSE(std::filesystem::exists(path));
-}
-
-TEST_F(SessionFile, ALinkIsFollowedForReadingButNeverWrittenOrDestroyedThrough) {
-  ASSERT_TRUE(save_session(folder / "real.qvcs1", key(), sample()));
-  const auto link = folder / "session.qvcs1";
-  std::filesystem::create_symlink(folder / "real.qvcs1", link);
-  auto loaded = load_session(link, "QV_TEST_SECRET");
-  ASSERT_TRUE(loaded) << loaded.error().message();
-  EXPECT_EQ(loaded->account_id, "acct-1");
-
-  const auto target = folder / "elsewhere";
-  TestFolder::write(target, "precious");
-  std::filesystem::remove(link);
-  std::filesystem::create_symlink(target, link);
-  const std::string refusal = "Caminho '" + link.string() +
-                              "' não é um arquivo regular (links simbólicos e arquivos especiais são recusados)";
-  for (const auto& error : {save_session(link, key(), sample()).error(), wipe_session(link).error(),
-                            check_session_writable(link).error()}) {
-    EXPECT_EQ(error.category(), ErrorCategory::Config);
-    EXPECT_EQ(error.message(), refusal);
-  }
-  EXPECT_EQ(TestFolder::read(target), "precious");
-  EXPECT_TRUE(std::filesystem::is_symlink(link));
-}
-
-TEST_F(SessionFile, WhatIsNotARegularFileIsRefusedOrNotFound) {
-  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
-  std::filesystem::create_symlink(folder / "pipe", folder / "to-pipe");
-  std::filesystem::create_symlink(folder / "nowhere", folder / "dangling");
-  std::filesystem::create_directory(folder / "folder");
-  std::filesystem::create_symlink(folder / "folder", folder / "to-folder");
-  struct Case {
-    const char* name;
-    std::string message;
-  };
-  const auto not_regular = [&](const char* name) {
-    return "Caminho '" + (folder / name).string() + "' não é um arquivo regular";
-  };
-  const auto not_found = [&](const char* name) {
-    return "Sessão não encontrada em '" + (folder / name).string() + "'. Execute 'quelvar login' primeiro.";
-  };
-  const Case cases[] = {
-      {"pipe", not_regular("pipe")},         {"to-pipe", not_regular("to-pipe")},
-      {"dangling", not_found("dangling")},   {"folder", not_found("folder")},
-      {"to-folder", not_found("to-folder")}, {"missing", not_found("missing")},
-  };
-  for (const Case& c : cases) {
-    auto loaded = load_session(folder / c.name, "QV_TEST_SECRET");
-    ASSERT_FALSE(loaded) << c.name;
-    EXPECT_EQ(loaded.error().category(), ErrorCategory::Config) << c.name;
-    EXPECT_EQ(loaded.error().message(), c.message) << c.name;
-  }
-  // Nothing there yet, or a regular file: a login may go ahead.
-  EXPECT_TRUE(check_session_writable(folder / "missing"));
-  EXPECT_FALSE(check_session_writable(folder / "pipe"));
-  EXPECT_FALSE(check_session_writable(folder / "folder"));
-}
-
-TEST_F(SessionFile, AFileLargerThanAnySessionIsAFormatErrorUnread) {
-  // Sparse: its size costs no disk, and it is never read, so no memory either.
-  const auto path = folder / "session.qvcs1";
-  for (const std::uint64_t size : {std::uint64_t{kSessionFileSizeLimit} + 1, std::uint64_t{1} << 40}) {
-    TestFolder::write(path, "");
-    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
-    auto loaded = load_session(path, "QV_TEST_SECRET");
-    ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error().category(), ErrorCategory::Crypto);
-    EXPECT_EQ(loaded.error().message(), "Formato ou cabeçalho QVCS1 inválido no arquivo de sessão");
-  }
-}
-
-TEST_F(SessionFile, ASaveOverAnExistingFileLeavesItOwnerOnly) {
-  const auto path = folder / "session.qvcs1";
-  // A longer, world-readable leftover: rewritten in place, cut to the new length.
-  TestFolder::write(path, std::string(4096, 'x'));
-  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-  struct stat before;
-  ASSERT_EQ(::stat(path.c_str(), &before), 0);
-  ASSERT_TRUE(save_session(path, key(), sample()));
-  struct stat after;
-  ASSERT_EQ(::stat(path.c_str(), &after), 0);
-  EXPECT_EQ(after.st_mode & 07777, 0600u);
-  EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, not a replacement
-  EXPECT_EQ(static_cast<std::size_t>(after.st_size), TestFolder::read(path).size());
-  auto loaded = load_session(path, "QV_TEST_SECRET");
-  ASSERT_TRUE(loaded) << loaded.error().message();
-  EXPECT_EQ(loaded->account_id, "acct-1");
 }
 
 }  // namespace

@@ -4,15 +4,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace quelvar::testing {
 
 class TestFolder {
  public:
+  // A name no other test (of this run or another) holds: created exclusively, tried
+  // again on a clash.
   TestFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quelvar-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    std::random_device random;
+    for (;;) {
+      path_ = std::filesystem::temp_directory_path() / ("quelvar-test-" + std::to_string(random()));
+      if (std::filesystem::create_directory(path_)) return;
+    }
   }
   ~TestFolder() {
     std::error_code ignored;

@@ -9,23 +9,17 @@
 //
 // The variadic setters forward their one argument by the type libcurl itself reads
 // for that option, which the option number encodes (CURLOPTTYPE_* ranges).
-//
-// curl's own memory (its copy of every header line, among them "Authorization: DPoP
-// <token>", and the request it writes) comes from the allocation functions handed to
-// curl_global_init_mem below, which wipe every block before it is freed or moved.
-// The TLS library and the HTTP/2 library allocate on their own and are not covered.
 
 // The definitions below must not be rewritten by curl's type-checking macros.
 #define CURL_DISABLE_TYPECHECK
+#include "platform/curl_library.h"
+
 #include <curl/curl.h>
 #include <dlfcn.h>
 #include <malloc.h>
-#include <sodium.h>
-#include <string.h>
 
 #include <cstdarg>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <type_traits>
 
@@ -78,38 +72,12 @@ const CurlLibrary& curl_library() {
   return library;
 }
 
-// Every other call comes after a successful curl_global_init: the transport makes no
-// handle before that, so a missing library here is a programming error.
+// Every other call comes after a successful load_curl: the transport makes no handle
+// before that, so a missing library here is a programming error.
 const CurlLibrary& loaded() {
   const CurlLibrary& library = curl_library();
   if (!library.complete) std::abort();
   return library;
-}
-
-// Zeroes a heap block's whole usable size (what malloc gave, not just what was asked).
-void wipe_block(void* block) {
-  if (block) sodium_memzero(block, malloc_usable_size(block));
-}
-
-void* wiping_malloc(size_t size) { return std::malloc(size); }
-void* wiping_calloc(size_t count, size_t size) { return std::calloc(count, size); }
-char* wiping_strdup(const char* text) { return ::strdup(text); }
-
-void wiping_free(void* block) {
-  wipe_block(block);
-  std::free(block);
-}
-
-// Always moves to a new block, so the old one can be wiped: growing in place would
-// be no loss, but shrinking in place would hand the cut-off bytes back unwiped.
-void* wiping_realloc(void* block, size_t size) {
-  if (!block) return std::malloc(size);
-  void* moved = std::malloc(size > 0 ? size : 1);
-  if (!moved) return nullptr;  // the old block stays valid, as realloc leaves it
-  const size_t kept = malloc_usable_size(block);
-  std::memcpy(moved, block, kept < size ? kept : size);
-  wiping_free(block);
-  return moved;
 }
 
 template <class Setter, class Handle, class Option>
@@ -129,12 +97,19 @@ auto forward_one_argument(Setter setter, Handle handle, Option option, va_list a
 
 }  // namespace
 
+namespace quelvar::platform {
+
+bool load_curl() { return curl_library().complete; }
+
+std::size_t heap_block_size(void* block) { return malloc_usable_size(block); }
+
+}  // namespace quelvar::platform
+
 extern "C" {
 
-CURLcode curl_global_init(long flags) {
-  const CurlLibrary& library = curl_library();
-  if (!library.complete) return CURLE_FAILED_INIT;
-  return library.curl_global_init_mem(flags, &wiping_malloc, &wiping_free, &wiping_realloc, &wiping_strdup, &wiping_calloc);
+CURLcode curl_global_init_mem(long flags, curl_malloc_callback m, curl_free_callback f, curl_realloc_callback r,
+                              curl_strdup_callback s, curl_calloc_callback c) {
+  return loaded().curl_global_init_mem(flags, m, f, r, s, c);
 }
 
 CURL* curl_easy_init(void) { return loaded().curl_easy_init(); }

@@ -1,0 +1,17 @@
+// The Windows half of test_environment.h (no tests of its own).
+#include "platform/test_environment.h"
+
+#include <windows.h>
+
+#include "core/text.h"
+#include "platform/wide_text.h"
+
+namespace quelvar::platform {
+
+void set_test_variable(const std::string& name, const std::string& value) {
+  const std::wstring wide = is_valid_utf8(value) ? utf8_to_wide(value) : std::wstring(1, L'\xD800');
+  SetEnvironmentVariableW(utf8_to_wide(name).c_str(), wide.c_str());
+}
+void unset_test_variable(const std::string& name) { SetEnvironmentVariableW(utf8_to_wide(name).c_str(), nullptr); }
+
+}  // namespace quelvar::platform
