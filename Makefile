@@ -73,7 +73,8 @@ package-windows-test: package-windows
 # inside the loopback-only namespace with one wine server for the run. QUELVAR_BIN is a
 # stand-in that runs the .exe with the same arguments, streams and exit status
 # (scripts/windows/wine-program.sh); QUELVAR_WINDOWS tells the tests to skip the few
-# behaviours that cannot hold on Windows. The browser tests are Linux's own (e2e-test).
+# behaviours that cannot hold on Windows. The browsers open the links quelvar.exe shares;
+# the host they start is the Linux one, so those tests are skipped here.
 windows-e2e-test: windows
 	printf '#!/bin/sh\nexec %s %s "$$@"\n' $(CURDIR)/scripts/windows/wine-program.sh \
 	  $(CURDIR)/$(WINDOWS_BUILD)/quelvar-cli/quelvar.exe >$(WINDOWS_BUILD)/quelvar-under-wine
@@ -81,7 +82,7 @@ windows-e2e-test: windows
 	unshare -n sh -c 'ip link set lo up && \
 	  QUELVAR_BIN=$(CURDIR)/$(WINDOWS_BUILD)/quelvar-under-wine QUELVAR_WINDOWS=1 \
 	  bash scripts/wine-session.sh $(WINDOWS_BUILD)/wine-prefix \
-	  node --test --test-concurrency=2 e2e/*.test.mjs'
+	  node --test --test-concurrency=2 e2e/'
 
 test: unit-test asan-test e2e-test fuzz-smoke windows-test windows-e2e-test package-windows-test
 

@@ -19,14 +19,16 @@ import { CHROMIUM, launchChromium } from './lib/chromium.mjs';
 import { startResultServer } from './lib/result_server.mjs';
 import { CHROMIUM_EXTENSION_ID, stageExtension } from './lib/test_extension.mjs';
 import { ACTIVE, LOCKED, UNKNOWN_ACTION, WIPED, okAnswer, refusedAnswer, refusedOrigin } from './lib/host_answers.mjs';
+import { notOnWindows } from '../lib/paths.mjs';
 import { installHost, packagedManifest, uninstallHost, userManifestPaths } from './lib/host_registration.mjs';
 
 const ORIGIN = `chrome-extension://${CHROMIUM_EXTENSION_ID}/`;
 
 const loopbackOnly = Object.keys(os.networkInterfaces()).every((name) => name === 'lo');
-const skip = !loopbackOnly ? 'needs a loopback-only network namespace (unshare -n)'
+const skip = notOnWindows('the Linux browsers start the Linux host; the Windows host is started through the registry and cmd.exe in the Windows build\'s own tests')
+  || (!loopbackOnly ? 'needs a loopback-only network namespace (unshare -n)'
   : !fs.existsSync(CHROMIUM) && process.env.CI !== 'true' ? `${CHROMIUM} is missing (apt-get install chromium)`
-    : false;
+    : false);
 
 let tmp;
 let home;

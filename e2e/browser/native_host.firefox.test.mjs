@@ -20,6 +20,7 @@ import { FIREFOX, launchFirefox } from './lib/firefox.mjs';
 import { startResultServer } from './lib/result_server.mjs';
 import { FIREFOX_EXTENSION_ID, packFirefoxExtension, stageExtension } from './lib/test_extension.mjs';
 import { ACTIVE, LOCKED, UNKNOWN_ACTION, WIPED, okAnswer, refusedAnswer, refusedOrigin } from './lib/host_answers.mjs';
+import { notOnWindows } from '../lib/paths.mjs';
 import { HOST_MANIFEST, hostBinary, installHost, packagedManifest, uninstallHost, userManifestPaths } from './lib/host_registration.mjs';
 
 const UUID = '5b0e7d3c-9a41-4c2e-8f61-2d7a9c0b1e34';
@@ -27,9 +28,10 @@ const ORIGIN = `moz-extension://${UUID}/`;
 const FOREIGN = 'moz-extension://0f4d2a91-6c3b-4e58-b7a0-93e1c5d8f246';
 
 const loopbackOnly = Object.keys(os.networkInterfaces()).every((name) => name === 'lo');
-const skip = !loopbackOnly ? 'needs a loopback-only network namespace (unshare -n)'
+const skip = notOnWindows('the Linux browsers start the Linux host; the Windows host is started through the registry and cmd.exe in the Windows build\'s own tests')
+  || (!loopbackOnly ? 'needs a loopback-only network namespace (unshare -n)'
   : !fs.existsSync(FIREFOX) && process.env.CI !== 'true' ? `${FIREFOX} is missing (apt-get install firefox-esr)`
-    : false;
+    : false);
 
 // Firefox sees a folder of the test's as its system-wide one (see launchFirefox).
 const skipSystemHosts = process.getuid() !== 0 || !fs.existsSync('/usr/lib/mozilla')
