@@ -56,9 +56,11 @@ windows: setup
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVAR_CLI=ON -DQUELVAR_BENCH=OFF -DQUELVAR_WERROR=$(WERROR)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
+# Each test is a wine process of its own; wine now and then fails to start one (no
+# output, a hundredth of a second), so a failed test is tried once more.
 windows-test: windows
 	bash scripts/wine-session.sh $(WINDOWS_BUILD)/wine-prefix \
-	  ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+	  ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 # The Windows archive, quelvar-<version>-windows-x86_64.zip in the Windows build folder:
 # both programs, the host's registration script and manifest templates, a README and
@@ -73,7 +75,8 @@ package-windows-test: package-windows
 # inside the loopback-only namespace with one wine server for the run. QUELVAR_BIN is a
 # stand-in that runs the .exe with the same arguments, streams and exit status
 # (scripts/windows/wine-program.sh); QUELVAR_WINDOWS tells the tests to skip the few
-# behaviours that cannot hold on Windows. The browsers open the links quelvar.exe shares;
+# behaviours that cannot hold on Windows, and QUELVAR_CHILD_PROBE names the program the
+# tests of run start as its child. The browsers open the links quelvar.exe shares;
 # the host they start is the Linux one, so those tests are skipped here.
 windows-e2e-test: windows
 	printf '#!/bin/sh\nexec %s %s "$$@"\n' $(CURDIR)/scripts/windows/wine-program.sh \
@@ -81,6 +84,7 @@ windows-e2e-test: windows
 	chmod +x $(WINDOWS_BUILD)/quelvar-under-wine
 	unshare -n sh -c 'ip link set lo up && \
 	  QUELVAR_BIN=$(CURDIR)/$(WINDOWS_BUILD)/quelvar-under-wine QUELVAR_WINDOWS=1 \
+	  QUELVAR_CHILD_PROBE=$(CURDIR)/$(WINDOWS_BUILD)/quelvar-cli/quelvar_child_probe.exe \
 	  bash scripts/wine-session.sh $(WINDOWS_BUILD)/wine-prefix \
 	  node --test --test-concurrency=2 e2e/'
 

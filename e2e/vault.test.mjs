@@ -4,14 +4,17 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startService, loggedInSession, notOnWindows } from './lib/index.mjs';
+import { startService, loggedInSession, notOnWindows, UNDER_WINE } from './lib/index.mjs';
 
-// The child of run in these tests is a POSIX program (sh, touch); on Windows the child is
-// tested with a probe program of its own.
-const POSIX_CHILD = { skip: notOnWindows('POSIX programs (sh, touch) as the child of run') };
+// The child of run in these tests is a POSIX program (sh, cat, node); on Windows it is
+// the Windows build's probe program (QUELVAR_CHILD_PROBE), which writes its environment
+// block or its arguments to a file and ends with the status it is told.
+const CHILD_PROBE = process.env.QUELVAR_CHILD_PROBE;
+const POSIX_CHILD = { skip: notOnWindows('POSIX programs (sh, cat) as the child of run') };
+const ANY_CHILD = { skip: UNDER_WINE && !CHILD_PROBE ? 'not on Windows: QUELVAR_CHILD_PROBE names no probe program' : false };
 
 const ERROR_LINE = '[quelvar-cli] ';
 const AEAD = 'Falha na cifragem ou autenticação AEAD AES-256-GCM';
@@ -235,10 +238,28 @@ const SHOW_ENV = [
 ];
 
 async function runChild(session, args, show, options = {}) {
-  return session.run(['run', ...args, '--', ...SHOW_ENV], { ...options, env: { QV_SHOW: show.join(','), ...(options.env ?? {}) } });
+  if (!UNDER_WINE) {
+    return session.run(['run', ...args, '--', ...SHOW_ENV], { ...options, env: { QV_SHOW: show.join(','), ...(options.env ?? {}) } });
+  }
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'quelvar-env-'));
+  try {
+    const report = path.join(dir, 'environment');
+    const result = await session.run(['run', ...args, '--', CHILD_PROBE, 'env', report], options);
+    const seen = new Map();
+    if (existsSync(report)) {
+      for (const entry of readFileSync(report, 'utf8').split('\n')) {
+        const equals = entry.indexOf('=', 1);
+        if (equals > 0) seen.set(entry.slice(0, equals), entry.slice(equals + 1));
+      }
+    }
+    result.stdout = Buffer.from(show.map((name) => `${name}=${seen.get(name) ?? '-'}\n`).join(''));
+    return result;
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 }
 
-test('run injects login fields and notes lines into the child only', POSIX_CHILD, async () => {
+test('run injects login fields and notes lines into the child only', ANY_CHILD, async () => {
   const names = ['GITHUB_USERNAME', 'GITHUB_PASSWORD', 'GITHUB_URL', 'API_KEY', 'QUOTED', 'DB_HOST', 'SKIPPED', 'INHERITED'];
   const result = await runChild(vera, ['--record', 'github', '--record', 'env-0001'], names, { env: { INHERITED: 'yes' } });
   assert.equal(result.stderr, '');
@@ -249,7 +270,7 @@ test('run injects login fields and notes lines into the child only', POSIX_CHILD
   ].join('\n'));
 });
 
-test('run without --record takes every record; the prefix and injected names replace inherited ones', POSIX_CHILD, async () => {
+test('run without --record takes every record; the prefix and injected names replace inherited ones', ANY_CHILD, async () => {
   const names = ['CI_GITHUB_PASSWORD', 'CI_BANCO_PASSWORD', 'CI_BANCO_URL', 'CI_API_KEY', 'CI_CARD_PIN', 'CI_A'];
   const result = await runChild(vera, ['--prefix', 'ci'], names, { env: { CI_A: 'inherited' } });
   assert.equal(result.status, 0);
@@ -274,7 +295,17 @@ test('run passes the child exit code through and inherits standard input', POSIX
   assert.equal(echoed.status, 0);
 });
 
-test('refused names and values stop run before any child starts', POSIX_CHILD, async () => {
+test('on Windows run passes the child exit code through, and a crash as 255', {
+  skip: !UNDER_WINE ? 'Windows only: the POSIX statuses are tested above' : ANY_CHILD.skip,
+}, async () => {
+  const three = await vera.run(['run', '--record', 'GitHub', '--', CHILD_PROBE, 'exit', '3']);
+  assert.equal(three.status, 3);
+  assert.equal(three.stderr, '');
+  const crashed = await vera.run(['run', '--', CHILD_PROBE, 'exit', '0xC0000005']);
+  assert.equal(crashed.status, 255);
+});
+
+test('refused names and values stop run before any child starts', ANY_CHILD, async () => {
   const dir = mkdtempSync(path.join(os.tmpdir(), 'quelvar-run-'));
   const marker = path.join(dir, 'started');
   const cases = [
@@ -285,22 +316,28 @@ test('refused names and values stop run before any child starts', POSIX_CHILD, a
   ];
   try {
     for (const [args, line] of cases) {
-      assertFailure(await guard.run(['run', ...args, '--', 'touch', marker]), line);
+      const touch = UNDER_WINE ? [CHILD_PROBE, 'args', marker] : ['touch', marker];
+      assertFailure(await guard.run(['run', ...args, '--', ...touch]), line);
       assert.ok(!existsSync(marker), `no child for ${args.join(' ')}`);
     }
     // With a prefix the note line path=/tmp becomes APP_PATH, which is allowed.
-    const allowed = await guard.run(['run', '--record', 'Paths', '--prefix', 'app', '--', 'sh', '-c', 'printf %s "$APP_PATH"']);
-    assert.equal(allowed.stdout.toString(), '/tmp');
+    const allowed = await runChild(guard, ['--record', 'Paths', '--prefix', 'app'], ['APP_PATH']);
+    assert.equal(allowed.stdout.toString(), 'APP_PATH=/tmp\n');
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
 });
 
-test('a program that cannot be found is an I/O error after the records were fetched', {
-  skip: notOnWindows('the system\'s own text for a missing program (Windows: "File not found.")'),
-}, async () => {
+test('a program that cannot be found is an I/O error after the records were fetched', async () => {
   await service.clearLog();
-  assertFailure(await vera.run(['run', '--', 'quelvar-no-such-program']),
-    'Erro de I/O: No such file or directory (os error 2)');
+  const missing = await vera.run(['run', '--', 'quelvar-no-such-program']);
+  if (UNDER_WINE) {
+    // The system's own text for ERROR_FILE_NOT_FOUND, which wine words otherwise than Windows.
+    assert.equal(missing.stdout.length, 0);
+    assert.match(missing.stderr, /^\[quelvar-cli\] Erro de I\/O: [^\n]+ \(os error 2\)\n$/);
+    assert.equal(missing.status, 1);
+  } else {
+    assertFailure(missing, 'Erro de I/O: No such file or directory (os error 2)');
+  }
   assert.equal((await lastVaultRequest()).status, 200);
 });
