@@ -17,9 +17,10 @@ std::vector<std::wstring> entries_of(const ChildEnvironmentBlock& block) {
 
 TEST(ChildEnvironment, InheritedInFullInjectedReplacingAnyCaseSortedAsWindowsWants) {
   // "_" sorts after the letters once upper-cased, so AB comes before a_b.
-  const std::wstring inherited(L"windir=C:\\windows\0a_b=1\0Path=C:\\bin\0=C:=C:\\work\0AB=2\0qv_token=old\0\0", 62);
+  // The literal's own terminator is the second NUL that ends the block.
+  const wchar_t inherited[] = L"windir=C:\\windows\0a_b=1\0Path=C:\\bin\0=C:=C:\\work\0AB=2\0qv_token=old\0";
   const std::vector<ChildVariable> injected = {{"QV_TOKEN", "s3cr3t Jo\xc3\xa3o"}, {"WINDIR", "D:\\w"}};
-  auto block = child_environment_block(inherited.c_str(), injected);
+  auto block = child_environment_block(inherited, injected);
   ASSERT_TRUE(block.ok());
   EXPECT_EQ(entries_of(*block), (std::vector<std::wstring>{L"=C:=C:\\work", L"AB=2", L"a_b=1", L"Path=C:\\bin",
                                                            L"QV_TOKEN=s3cr3t Jo\u00e3o", L"WINDIR=D:\\w"}));
