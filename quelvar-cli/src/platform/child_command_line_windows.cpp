@@ -2,16 +2,15 @@
 
 #include <windows.h>
 
+#include "platform/wide_text.h"
+
 namespace quelvar::platform {
 
 std::optional<std::wstring> command_line_text(std::string_view text) {
-  if (text.empty()) return std::wstring();
   if (text.find('\0') != std::string_view::npos) return std::nullopt;
-  const int size =
-      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (size <= 0) return std::nullopt;
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  std::wstring wide;
+  wide.reserve(text.size());
+  if (!append_utf8_as_wide(text, wide)) return std::nullopt;
   return wide;
 }
 

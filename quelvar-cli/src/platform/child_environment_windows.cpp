@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/wide_text.h"
+
 namespace quelvar::platform {
 namespace {
 
@@ -19,19 +21,6 @@ int compare_names(std::wstring_view a, std::wstring_view b) {
   return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE);
 }
 
-// Appends text as UTF-16 to block; false when it is not well-formed UTF-8.
-bool append_utf16(ChildEnvironmentBlock& block, std::string_view text) {
-  if (text.empty()) return true;
-  const int size =
-      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (size <= 0) return false;
-  const std::size_t start = block.size();
-  block.resize(start + static_cast<std::size_t>(size));
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                        block.data() + start, size);
-  return true;
-}
-
 }  // namespace
 
 Result<ChildEnvironmentBlock> child_environment_block(const wchar_t* inherited,
@@ -44,9 +33,9 @@ Result<ChildEnvironmentBlock> child_environment_block(const wchar_t* inherited,
   std::vector<std::size_t> injected_starts;
   for (const auto& [name, value] : injected) {
     injected_starts.push_back(injected_texts.size());
-    if (name.empty() || !append_utf16(injected_texts, name)) return CliError::io_invalid_utf8();
+    if (name.empty() || !append_utf8_as_wide(name, injected_texts)) return CliError::io_invalid_utf8();
     injected_texts.push_back(L'=');
-    if (!append_utf16(injected_texts, value)) return CliError::io_invalid_utf8();
+    if (!append_utf8_as_wide(value, injected_texts)) return CliError::io_invalid_utf8();
     const auto entry_start = injected_texts.begin() + static_cast<std::ptrdiff_t>(injected_starts.back());
     if (std::find(entry_start, injected_texts.end(), L'\0') != injected_texts.end()) return CliError::io_invalid_utf8();
     injected_texts.push_back(L'\0');
