@@ -35,14 +35,22 @@ after(async () => {
 });
 
 /**
- * Starts `quelvar run -- sh -c script` with the session's environment and `stdio`.
+ * Starts `quelvar run -- sh -c script` with the session's environment and `stdio`
+ * (`child` in place of sh -c script and the scratch folder: that program and its
+ * arguments). With `ignored` (signal names without SIG), Perl sets those signals ignored and then
+ * execs quelvar, as a shell's `&`, nohup or a supervisor would leave them.
  * Resolves `done` to { status, signal, stdout, stderr } when quelvar ends.
  */
-function startRun(script, { stdio = ['ignore', 'pipe', 'pipe'] } = {}) {
+function startRun(script, { stdio = ['ignore', 'pipe', 'pipe'], ignored, child = ['sh', '-c', script, 'sh', scratch] } = {}) {
   const env = {};
   for (const [name, value] of Object.entries(process.env)) if (!name.startsWith('QUELVAR_')) env[name] = value;
   Object.assign(env, session.env);
-  const quelvar = spawn(quelvarBinary(), ['run', '--', 'sh', '-c', script, 'sh', scratch], { env, stdio });
+  let command = [quelvarBinary(), 'run', '--', ...child];
+  if (ignored) {
+    const perl = `$SIG{$_} = 'IGNORE' for split /,/, shift; exec @ARGV or die "exec: $!"`;
+    command = ['perl', '-e', perl, ignored.join(','), ...command];
+  }
+  const quelvar = spawn(command[0], command.slice(1), { env, stdio });
   const out = [];
   const err = [];
   quelvar.stdout.on('data', (chunk) => out.push(chunk));
@@ -118,3 +126,44 @@ test('the child gets exactly the descriptors quelvar was given', LIMIT, async ()
     assert.equal(result.stdout, given, `run ${run}`);
   }
 });
+
+// Signals a parent left ignored before it started quelvar (Perl sets them, then execs
+// quelvar): the child inherits each as ignored and quelvar still collects its status.
+// The child reports its own ignored set from /proc: awk, as Perl and the shells set
+// SIGCHLD for themselves.
+function ignoredSignals(statusText) {
+  const mask = BigInt(`0x${/^SigIgn:\s*([0-9a-f]+)$/m.exec(statusText)[1]}`);
+  return (signal) => ((mask >> BigInt(os.constants.signals[signal] - 1)) & 1n) === 1n;
+}
+
+const reportAndExit = (status) => ['awk', `{ print } END { exit ${status} }`, '/proc/self/status'];
+
+const INHERITED_DISPOSITIONS = [
+  // A background job: the child ignores them too, and sending them to itself ends nothing.
+  { ignored: ['INT', 'QUIT'], status: 4,
+    child: () => ['sh', '-c', 'kill -INT $$; kill -QUIT $$; exec "$@"', 'sh', ...reportAndExit(4)] },
+  // nohup: a SIGHUP sent to quelvar ends neither quelvar nor the child.
+  { ignored: ['HUP'], status: 5, send: 'SIGHUP',
+    child: () => ['sh', '-c', 'echo $$ > "$0/ready"; sleep 0.3; exec "$@"', scratch, ...reportAndExit(5)] },
+  // Some supervisors: the kernel would reap the child by itself.
+  { ignored: ['CHLD'], status: 3, child: () => reportAndExit(3) },
+];
+
+for (const { ignored, child, status, send } of INHERITED_DISPOSITIONS) {
+  test(`started with SIG${ignored.join(' and SIG')} ignored: the child inherits it, and its status comes back`, LIMIT, async () => {
+    const { quelvar, done } = startRun(undefined, { ignored, child: child() });
+    if (send) {
+      await childReady();
+      quelvar.kill(send);
+    }
+    const result = await done;
+    assert.equal(result.stderr, '');
+    assert.equal(result.signal, null);
+    assert.equal(result.status, status);
+    const isIgnored = ignoredSignals(result.stdout);
+    for (const signal of ignored) assert.ok(isIgnored(`SIG${signal}`), `SIG${signal} ignored in the child`);
+    // Only those: what quelvar ignores or handles for itself is not passed on.
+    for (const signal of ['SIGINT', 'SIGQUIT', 'SIGHUP', 'SIGTERM', 'SIGCHLD', 'SIGPIPE'].filter((s) => !ignored.includes(s.slice(3))))
+      assert.ok(!isIgnored(signal), `${signal} not ignored in the child`);
+  });
+}

@@ -43,8 +43,12 @@ void report_to_parent(int report, int error) {
 [[noreturn]] void become_program(const ChildLaunch& launch, pid_t parent, int report) {
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
-  for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+  struct sigaction ignore_action {};
+  ignore_action.sa_handler = SIG_IGN;
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
     if (sigismember(&launch.defaults, signal_number) == 1) ::sigaction(signal_number, &default_action, nullptr);
+    if (sigismember(&launch.ignored, signal_number) == 1) ::sigaction(signal_number, &ignore_action, nullptr);
+  }
   // Killed when the thread that forked us ends: that thread lives until we do, so
   // this happens only when quelvar itself is gone. Executing a set-user-ID or
   // set-group-ID program clears it.
@@ -55,6 +59,7 @@ void report_to_parent(int report, int error) {
   // quelvar may have died between the fork and the line above.
   if (::getppid() != parent) ::_exit(127);
   restore_starting_core_limit();
+  close_all_but(launch.descriptors, report);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);

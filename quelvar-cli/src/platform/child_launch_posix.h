@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/inherited_descriptors_posix.h"
+
 namespace quelvar::platform {
 
 /// Everything the forked child needs, prepared before the fork: after it the child may
@@ -21,6 +23,10 @@ struct ChildLaunch {
   std::vector<std::string> candidates;
   /// Signals the child must start with at their default action.
   sigset_t defaults;
+  /// Signals the child must start with ignored.
+  sigset_t ignored;
+  /// The descriptors the child keeps; it closes all others before the exec.
+  DescriptorsForChild descriptors;
 };
 
 /// The paths execvp tries for program: program itself when it holds a "/", otherwise

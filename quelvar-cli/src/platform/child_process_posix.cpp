@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <string_view>
@@ -22,7 +21,8 @@
 
 #include "crypto/secret_buffer.h"
 #include "platform/child_launch_posix.h"
-#include "platform/inherited_descriptors.h"
+#include "platform/inherited_descriptors_posix.h"
+#include "platform/signal_handover_posix.h"
 
 extern char** environ;
 
@@ -62,87 +62,6 @@ class ChildEnvironment {
  private:
   std::vector<SecretString> assignments_;
   std::vector<char*> pointers_;
-};
-
-// The child being run, as the signal handler sees it. A handler may run on any thread
-// at any moment, so it only reads atomics and calls kill, which is async-signal-safe.
-// The pid is withdrawn before the child is reaped and the reaper waits for handlers
-// in flight: a signal can reach the child, or its zombie, but never a process that
-// later took over the pid.
-std::atomic<pid_t> running_child{0};
-std::atomic<int> pending_signal{0};  // arrived before the child existed
-std::atomic<int> handlers_in_flight{0};
-
-void forward_to_child(int signal_number) {
-  const int saved_errno = errno;
-  handlers_in_flight.fetch_add(1);
-  pending_signal.store(signal_number);
-  const pid_t pid = running_child.load();
-  if (pid > 0) {
-    if (const int pending = pending_signal.exchange(0)) ::kill(pid, pending);
-  }
-  handlers_in_flight.fetch_sub(1);
-  errno = saved_errno;
-}
-
-bool is_ignored(int signal_number) {
-  struct sigaction current {};
-  return ::sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
-}
-
-// While it lives, the terminal's signals belong to the child: SIGINT and SIGQUIT are
-// ignored here, SIGTERM and SIGHUP are passed on. A signal that was already ignored
-// is left alone, here and in the child, as an exec would leave it. Everything is
-// restored when it goes, after the child has been reaped.
-class SignalHandover {
- public:
-  SignalHandover() {
-    sigemptyset(&child_defaults_);
-    sigaddset(&child_defaults_, SIGPIPE);  // at its default even if this process ignores it
-    pending_signal.store(0);
-    struct sigaction forward {};
-    forward.sa_handler = forward_to_child;
-    sigfillset(&forward.sa_mask);
-    forward.sa_flags = SA_RESTART;  // the other threads' calls carry on undisturbed
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    for (Saved& saved : saved_) {
-      if (is_ignored(saved.signal_number)) continue;
-      const bool forwarded = saved.signal_number == SIGTERM || saved.signal_number == SIGHUP;
-      saved.replaced = ::sigaction(saved.signal_number, forwarded ? &forward : &ignore, &saved.action) == 0;
-      sigaddset(&child_defaults_, saved.signal_number);
-    }
-  }
-  ~SignalHandover() {
-    for (const Saved& saved : saved_)
-      if (saved.replaced) ::sigaction(saved.signal_number, &saved.action, nullptr);
-  }
-  SignalHandover(const SignalHandover&) = delete;
-  SignalHandover& operator=(const SignalHandover&) = delete;
-
-  /// The signals the child must start with at their default action.
-  const sigset_t& child_defaults() const { return child_defaults_; }
-
-  /// From now on signals go to pid; one that came earlier goes now.
-  static void child_started(pid_t pid) {
-    running_child.store(pid);
-    if (const int pending = pending_signal.exchange(0)) ::kill(pid, pending);
-  }
-
-  /// No signal reaches pid after this returns, so it may be reaped.
-  static void child_ended() {
-    running_child.store(0);
-    while (handlers_in_flight.load() != 0) std::this_thread::yield();
-  }
-
- private:
-  struct Saved {
-    int signal_number;
-    bool replaced = false;
-    struct sigaction action {};
-  };
-  Saved saved_[4] = {{SIGINT}, {SIGQUIT}, {SIGTERM}, {SIGHUP}};
-  sigset_t child_defaults_;
 };
 
 int exit_code_of(int status) {
@@ -224,8 +143,12 @@ asio::awaitable<Result<int>> run_child_process(const std::string& program, const
   pid_t pid = 0;
   {
     const ChildEnvironment environment(injected);
-    const ChildLaunch launch{argv.data(), environment.block(), program_candidates(program), handover.child_defaults()};
-    close_on_exec_all_but_inherited();
+    const ChildLaunch launch{argv.data(),
+                             environment.block(),
+                             program_candidates(program),
+                             handover.child_defaults(),
+                             handover.child_ignored(),
+                             descriptors_for_child()};
     pid = launch_tied_child(launch);
   }  // the block with the secrets is wiped as soon as the child has its own copy
   if (pid < 0) co_return CliError::io_errno(-pid);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -24,6 +25,7 @@
 
 #include "platform/child_launch_posix.h"
 #include "platform/inherited_descriptors.h"
+#include "platform/signal_handover_posix.h"
 
 namespace quelvar::platform {
 namespace {
@@ -217,6 +219,71 @@ TEST(ChildProcess, ASignalIgnoredBeforehandStaysIgnoredForTheChild) {
   ::signal(SIGHUP, SIG_DFL);
 }
 
+TEST(ChildProcess, AnIgnoredChildSignalStillGivesTheChildsStatus) {
+  // As some supervisors leave it: the kernel would reap the child by itself.
+  ::signal(SIGCHLD, SIG_IGN);
+  const auto status = run_child("sh", {"-c", "exit 3"});
+  EXPECT_EQ(handler_of(SIGCHLD), reinterpret_cast<void*>(SIG_IGN));
+  ::signal(SIGCHLD, SIG_DFL);
+  ASSERT_TRUE(status.ok()) << status.error().display();
+  EXPECT_EQ(*status, 3);
+}
+
+TEST(PendingSignals, EachDistinctSignalOnceInTheOrderItCame) {
+  static std::vector<int> sent;
+  const auto send = [](int signal_number) { sent.push_back(signal_number); };
+  PendingSignals pending;
+  pending.keep(SIGHUP);
+  pending.keep(SIGTERM);
+  pending.keep(SIGHUP);
+  pending.pass_on(send);
+  EXPECT_EQ(sent, (std::vector<int>{SIGHUP, SIGTERM}));
+  pending.pass_on(send);  // nothing new
+  pending.keep(SIGINT);
+  pending.pass_on(send);
+  EXPECT_EQ(sent, (std::vector<int>{SIGHUP, SIGTERM, SIGINT}));
+  pending.clear();
+  pending.keep(SIGTERM);
+  pending.pass_on(send);
+  EXPECT_EQ(sent.back(), SIGTERM);
+  EXPECT_EQ(sent.size(), 4u);
+}
+
+TEST(SignalHandover, SignalsThatCameBeforeTheChildReachItWhenItExists) {
+  const auto ready = scratch("early_ready");
+  const auto seen = scratch("early_seen");
+  std::filesystem::remove(ready);
+  std::filesystem::remove(seen);
+  const SignalHandover handover;
+  // No child yet: both are kept, and this process carries on.
+  ::raise(SIGHUP);
+  ::raise(SIGTERM);
+  const std::string script =
+      "n=0; trap 'echo HUP >> \"$2\"; n=$((n+1))' HUP; trap 'echo TERM >> \"$2\"; n=$((n+1))' TERM; "
+      ": > \"$1\"; i=0; while [ $n -lt 2 ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; exit $n";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execlp("sh", "sh", "-c", script.c_str(), "sh", ready.c_str(), seen.c_str(), nullptr);
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  while (!std::filesystem::exists(ready)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  SignalHandover::child_started(pid);
+  int status = 0;
+  siginfo_t info{};
+  ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+  SignalHandover::child_ended();
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  // Both arrived; which one the shell ran first is up to the kernel.
+  const std::string lines = read_file(seen);
+  EXPECT_NE(lines.find("HUP\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("TERM\n"), std::string::npos) << lines;
+  std::filesystem::remove(ready);
+  std::filesystem::remove(seen);
+}
+
 TEST(ChildProcess, StartedIsCalledWhileTheChildRuns) {
   const auto ready = scratch("started_ready");
   std::filesystem::remove(ready);
@@ -249,8 +316,10 @@ TEST(ChildProcess, TheChildGetsOnlyTheInheritedDescriptors) {
   EXPECT_TRUE(seen.contains(reused[1]));
   EXPECT_FALSE(seen.contains(reused[0]));
   EXPECT_FALSE(seen.contains(ours[0]) || seen.contains(ours[1]));
-  // Inherited descriptors are left exactly as they were.
+  // Inherited descriptors are left exactly as they were; ours too, as the child
+  // closes them itself.
   EXPECT_EQ(::fcntl(inherited[0], F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_EQ(::fcntl(ours[0], F_GETFD) & FD_CLOEXEC, 0);
   std::filesystem::remove(listing);
   for (const int descriptor : {inherited[0], inherited[1], reused[0], reused[1], ours[0], ours[1]}) ::close(descriptor);
 }

@@ -10,9 +10,4 @@ namespace quelvar::platform {
 /// opened one.
 void note_inherited_descriptors();
 
-/// Marks every open descriptor close-on-exec except the noted ones, which are left
-/// exactly as they are (only 0, 1 and 2 count as inherited when nothing was noted).
-/// A noted number that now names another file (closed and reused) is ours.
-void close_on_exec_all_but_inherited();
-
 }  // namespace quelvar::platform

@@ -1,8 +1,9 @@
-#include "platform/inherited_descriptors.h"
+#include "platform/inherited_descriptors_posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,12 +74,38 @@ void note_inherited_descriptors() {
   noted = true;
 }
 
-void close_on_exec_all_but_inherited() {
-  for (const int descriptor : open_descriptors()) {
-    if (is_inherited(descriptor)) continue;
-    const int flags = ::fcntl(descriptor, F_GETFD);
-    if (flags != -1 && (flags & FD_CLOEXEC) == 0) ::fcntl(descriptor, F_SETFD, flags | FD_CLOEXEC);
+DescriptorsForChild descriptors_for_child() {
+  DescriptorsForChild descriptors;
+  for (const int descriptor : open_descriptors())
+    (is_inherited(descriptor) ? descriptors.kept : descriptors.others).push_back(descriptor);
+  std::sort(descriptors.kept.begin(), descriptors.kept.end());
+  return descriptors;
+}
+
+void close_all_but(const DescriptorsForChild& descriptors, int also_kept) {
+  constexpr unsigned kUnshare = 1U << 1;  // CLOSE_RANGE_UNSHARE
+  bool ranges_work = true;
+  unsigned next = 0;  // the lowest number not dealt with yet
+  const auto keep = [&](int descriptor) {
+    if (descriptor < 0 || static_cast<unsigned>(descriptor) < next) return;
+    if (ranges_work && static_cast<unsigned>(descriptor) > next &&
+        ::syscall(SYS_close_range, next, static_cast<unsigned>(descriptor) - 1, kUnshare) != 0)
+      ranges_work = false;
+    next = static_cast<unsigned>(descriptor) + 1;
+  };
+  bool also_kept_done = false;
+  for (const int descriptor : descriptors.kept) {
+    if (!also_kept_done && also_kept < descriptor) {
+      keep(also_kept);
+      also_kept_done = true;
+    }
+    keep(descriptor);
   }
+  if (!also_kept_done) keep(also_kept);
+  if (ranges_work && ::syscall(SYS_close_range, next, ~0U, kUnshare) == 0) return;
+  // An older kernel: the list made before the fork.
+  for (const int descriptor : descriptors.others)
+    if (descriptor != also_kept) ::close(descriptor);
 }
 
 }  // namespace quelvar::platform
