@@ -4,10 +4,10 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startService, loggedInSession, notOnWindows, UNDER_WINE } from './lib/index.mjs';
+import { startService, loggedInSession, notOnWindows, runWithChildEnvironment, UNDER_WINE } from './lib/index.mjs';
 
 // The child of run in these tests is a POSIX program (sh, cat, node); on Windows it is
 // the Windows build's probe program (QUELVAR_CHILD_PROBE), which writes its environment
@@ -230,38 +230,9 @@ test('a service refusal names the request', async () => {
     'Erro retornado pela API QUELVAR: /v1/vault/items?record_type=LOGIN (HTTP 503): em manutenção');
 });
 
-// Child that prints every variable whose name is in QV_SHOW (separated by ","),
-// one NAME=value line each, "-" for an absent one.
-const SHOW_ENV = [
-  'node', '-e',
-  'for (const n of process.env.QV_SHOW.split(",")) console.log(`${n}=${process.env[n] ?? "-"}`)',
-];
-
-async function runChild(session, args, show, options = {}) {
-  if (!UNDER_WINE) {
-    return session.run(['run', ...args, '--', ...SHOW_ENV], { ...options, env: { QV_SHOW: show.join(','), ...(options.env ?? {}) } });
-  }
-  const dir = mkdtempSync(path.join(os.tmpdir(), 'quelvar-env-'));
-  try {
-    const report = path.join(dir, 'environment');
-    const result = await session.run(['run', ...args, '--', CHILD_PROBE, 'env', report], options);
-    const seen = new Map();
-    if (existsSync(report)) {
-      for (const entry of readFileSync(report, 'utf8').split('\n')) {
-        const equals = entry.indexOf('=', 1);
-        if (equals > 0) seen.set(entry.slice(0, equals), entry.slice(equals + 1));
-      }
-    }
-    result.stdout = Buffer.from(show.map((name) => `${name}=${seen.get(name) ?? '-'}\n`).join(''));
-    return result;
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
-
 test('run injects login fields and notes lines into the child only', ANY_CHILD, async () => {
   const names = ['GITHUB_USERNAME', 'GITHUB_PASSWORD', 'GITHUB_URL', 'API_KEY', 'QUOTED', 'DB_HOST', 'SKIPPED', 'INHERITED'];
-  const result = await runChild(vera, ['--record', 'github', '--record', 'env-0001'], names, { env: { INHERITED: 'yes' } });
+  const result = await runWithChildEnvironment(vera, ['--record', 'github', '--record', 'env-0001'], names, { env: { INHERITED: 'yes' } });
   assert.equal(result.stderr, '');
   assert.equal(result.status, 0);
   assert.equal(result.stdout.toString(), [
@@ -272,7 +243,7 @@ test('run injects login fields and notes lines into the child only', ANY_CHILD, 
 
 test('run without --record takes every record; the prefix and injected names replace inherited ones', ANY_CHILD, async () => {
   const names = ['CI_GITHUB_PASSWORD', 'CI_BANCO_PASSWORD', 'CI_BANCO_URL', 'CI_API_KEY', 'CI_CARD_PIN', 'CI_A'];
-  const result = await runChild(vera, ['--prefix', 'ci'], names, { env: { CI_A: 'inherited' } });
+  const result = await runWithChildEnvironment(vera, ['--prefix', 'ci'], names, { env: { CI_A: 'inherited' } });
   assert.equal(result.status, 0);
   // Banco and BANCO both give CI_BANCO_PASSWORD: the later record wins.
   assert.equal(result.stdout.toString(), [
@@ -321,7 +292,7 @@ test('refused names and values stop run before any child starts', ANY_CHILD, asy
       assert.ok(!existsSync(marker), `no child for ${args.join(' ')}`);
     }
     // With a prefix the note line path=/tmp becomes APP_PATH, which is allowed.
-    const allowed = await runChild(guard, ['--record', 'Paths', '--prefix', 'app'], ['APP_PATH']);
+    const allowed = await runWithChildEnvironment(guard, ['--record', 'Paths', '--prefix', 'app'], ['APP_PATH']);
     assert.equal(allowed.stdout.toString(), 'APP_PATH=/tmp\n');
   } finally {
     rmSync(dir, { recursive: true, force: true });

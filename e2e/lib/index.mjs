@@ -7,3 +7,4 @@ export { makeTempConfig, writeDeviceKey, writeSession, sealSession, loggedInSess
 export { deviceKeyFromSeed, makeDpopProof } from './dpop.mjs';
 export { openVaultItem, openShare } from './vault_crypto.mjs';
 export { REPO_ROOT, quelvarBinary, UNDER_WINE, notOnWindows } from './paths.mjs';
+export { runWithChildEnvironment } from './child_environment.mjs';

@@ -8,7 +8,7 @@ _quelvar() {
     cword=$COMP_CWORD
   }
 
-  local commands="device login status lock list get run share audit help --help --version"
+  local commands="device login status lock list get run share audit inject help --help --version"
   if ((cword == 1)); then
     COMPREPLY=($(compgen -W "$commands" -- "$cur"))
     return
@@ -36,13 +36,14 @@ _quelvar() {
           return
         fi
       done
-      options="--record --prefix --session-file --session-key-env --" ;;
+      options="--record --env-file --prefix --session-file --session-key-env --" ;;
     audit) options="--no-hibp --save-summary --json --fail-on-compromised --session-file --session-key-env" ;;
+    inject) options="--in --out --force --session-file --session-key-env" ;;
     *) return ;;
   esac
 
   case $prev in
-    --device-key-file|--session-file) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+    --device-key-file|--session-file|--env-file|--in|--out) COMPREPLY=($(compgen -f -- "$cur")); return ;;
     --field) COMPREPLY=($(compgen -W "password username notes url json" -- "$cur")); return ;;
     --type) COMPREPLY=($(compgen -W "LOGIN NOTE CREDIT_CARD PASSKEY IDENTITY DOCUMENT CUSTOM" -- "$cur")); return ;;
     --password-env|--mfa-code-env|--totp-env|--session-key-env) COMPREPLY=($(compgen -v -- "$cur")); return ;;

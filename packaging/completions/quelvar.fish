@@ -1,5 +1,5 @@
 # fish completion for quelvar
-set -l commands device login status lock list get run share audit help
+set -l commands device login status lock list get run share audit inject help
 
 function __quelvar_using
     set -l tokens (commandline -opc)
@@ -16,14 +16,15 @@ complete -c quelvar -n "not __fish_seen_subcommand_from $commands" -a get -d 'Ex
 complete -c quelvar -n "not __fish_seen_subcommand_from $commands" -a run -d 'Executa com segredos no ambiente'
 complete -c quelvar -n "not __fish_seen_subcommand_from $commands" -a share -d 'Compartilhamento único'
 complete -c quelvar -n "not __fish_seen_subcommand_from $commands" -a audit -d 'Audita as senhas'
+complete -c quelvar -n "not __fish_seen_subcommand_from $commands" -a inject -d 'Preenche um modelo com segredos'
 complete -c quelvar -n "not __fish_seen_subcommand_from $commands" -l help -d 'Ajuda'
 complete -c quelvar -n "not __fish_seen_subcommand_from $commands" -l version -d 'Versão'
 
 complete -c quelvar -n "__quelvar_using device" -a init
 complete -c quelvar -n "__quelvar_using share" -a create
 complete -c quelvar -n "__quelvar_using device login" -l device-key-file -r -F
-complete -c quelvar -n "__quelvar_using login status lock list get run share audit" -l session-file -r -F
-complete -c quelvar -n "__quelvar_using login status list get run share audit" -l session-key-env -x
+complete -c quelvar -n "__quelvar_using login status lock list get run share audit inject" -l session-file -r -F
+complete -c quelvar -n "__quelvar_using login status list get run share audit inject" -l session-key-env -x
 complete -c quelvar -n "__quelvar_using login" -l email -x
 complete -c quelvar -n "__quelvar_using login" -l api-url -x
 complete -c quelvar -n "__quelvar_using login" -l password-env -x
@@ -36,6 +37,7 @@ complete -c quelvar -n "__quelvar_using list" -l type -x -a 'LOGIN NOTE CREDIT_C
 complete -c quelvar -n "__quelvar_using list audit" -l json
 complete -c quelvar -n "__quelvar_using get" -l field -x -a 'password username notes url json'
 complete -c quelvar -n "__quelvar_using run share" -l record -x
+complete -c quelvar -n "__quelvar_using run" -l env-file -r -F
 complete -c quelvar -n "__quelvar_using run" -l prefix -x
 complete -c quelvar -n "__quelvar_using share" -l text -x
 complete -c quelvar -n "__quelvar_using share" -l max-views -x
@@ -45,3 +47,6 @@ complete -c quelvar -n "__quelvar_using share" -l web-url -x
 complete -c quelvar -n "__quelvar_using audit" -l no-hibp
 complete -c quelvar -n "__quelvar_using audit" -l save-summary
 complete -c quelvar -n "__quelvar_using audit" -l fail-on-compromised
+complete -c quelvar -n "__quelvar_using inject" -l in -r -F
+complete -c quelvar -n "__quelvar_using inject" -l out -r -F
+complete -c quelvar -n "__quelvar_using inject" -l force

@@ -57,6 +57,7 @@ struct GetCommand {
 
 struct RunCommand {
   std::vector<std::string> records;
+  std::vector<std::string> env_files;
   std::string prefix;
   std::filesystem::path session_file;
   std::string session_key_env;
@@ -75,6 +76,14 @@ struct ShareCreateCommand {
   std::string session_key_env;
 };
 
+struct InjectCommand {
+  std::optional<std::string> in;
+  std::optional<std::string> out;
+  bool force = false;
+  std::filesystem::path session_file;
+  std::string session_key_env;
+};
+
 struct AuditCommand {
   bool hibp = true;
   bool save_summary = false;
@@ -85,6 +94,6 @@ struct AuditCommand {
 };
 
 using Command = std::variant<HelpCommand, VersionCommand, DeviceInitCommand, LoginCommand, StatusCommand, LockCommand,
-                             ListCommand, GetCommand, RunCommand, ShareCreateCommand, AuditCommand>;
+                             ListCommand, GetCommand, RunCommand, ShareCreateCommand, AuditCommand, InjectCommand>;
 
 }  // namespace quelvar

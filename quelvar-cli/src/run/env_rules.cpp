@@ -98,7 +98,9 @@ Result<void> add_env_var(InjectionMap& map, std::string_view name, std::string_v
 std::vector<NotesVariable> parse_notes_variables(std::string_view notes) {
   std::vector<NotesVariable> variables;
   std::size_t start = 0;
+  std::size_t line_number = 0;
   while (start <= notes.size()) {
+    ++line_number;
     const std::size_t line_feed = notes.find('\n', start);
     const std::size_t end = line_feed == std::string_view::npos ? notes.size() : line_feed;
     std::string_view line = notes.substr(start, end - start);
@@ -111,7 +113,7 @@ std::vector<NotesVariable> parse_notes_variables(std::string_view notes) {
     if (equals == std::string_view::npos) continue;
     const std::string_view key = trim_white_space(line.substr(0, equals));
     if (!is_notes_key(key)) continue;
-    variables.push_back({key, without_surrounding_quotes(trim_white_space(line.substr(equals + 1)))});
+    variables.push_back({key, without_surrounding_quotes(trim_white_space(line.substr(equals + 1))), line_number});
   }
   return variables;
 }

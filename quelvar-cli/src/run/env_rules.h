@@ -24,6 +24,7 @@ using InjectionMap = std::map<std::string, SecretString>;
 struct NotesVariable {
   std::string_view key;
   std::string_view value;
+  std::size_t line;  // counted from 1
 };
 
 /// A name segment: only A-Z, 0-9 and "_", never empty ("ITEM" when nothing is left),
@@ -36,7 +37,7 @@ bool is_protected_env_name(std::string_view name);
 /// Checks name and value and inserts them; a later value for the same name wins.
 Result<void> add_env_var(InjectionMap& map, std::string_view name, std::string_view value);
 
-/// The accepted KEY=VALUE lines of notes, in order. Comment lines ("#"), lines
+/// The accepted KEY=VALUE lines of notes (or of an env file), in order. Comment lines ("#"), lines
 /// without "=" and keys with characters other than letters, digits and "_" are
 /// skipped; one pair of matching quotes or apostrophes around a value is removed.
 std::vector<NotesVariable> parse_notes_variables(std::string_view notes);

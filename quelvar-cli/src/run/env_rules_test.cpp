@@ -106,7 +106,12 @@ TEST(NotesVariables, KeyValueLines) {
       "EMPTY=\n"
       "last=\"end\"";
   std::vector<std::pair<std::string, std::string>> found;
-  for (const auto& v : parse_notes_variables(notes)) found.emplace_back(v.key, v.value);
+  std::vector<std::size_t> lines;
+  for (const auto& v : parse_notes_variables(notes)) {
+    found.emplace_back(v.key, v.value);
+    lines.push_back(v.line);
+  }
+  EXPECT_EQ(lines, (std::vector<std::size_t>{3, 8, 9, 10, 11, 12, 13}));
   EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{{"API_KEY", "abc"},
                                                                       {"URL", "https://h/?a=b#frag"},
                                                                       {"QUOTED", "a\"b"},

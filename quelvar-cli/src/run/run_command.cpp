@@ -3,6 +3,8 @@
 #include <asio/this_coro.hpp>
 
 #include "platform/child_process.h"
+#include "platform/path_text.h"
+#include "run/env_file.h"
 #include "run/env_rules.h"
 #include "vault/fetch_vault_records.h"
 #include "vault/select_record.h"
@@ -38,14 +40,30 @@ asio::awaitable<Result<VaultRecords>> fetch_all_records(LoadedSession& loaded) {
                                          RecordContent::Texts);
 }
 
+// The records' variables (every record's when none is named, none when only env files
+// are given), then each env file's in the order given: a later name replaces an earlier.
+Result<InjectionMap> child_variables(const RunCommand& command, const VaultRecords& records) {
+  InjectionMap injected;
+  if (!command.records.empty() || command.env_files.empty()) {
+    auto selected = selected_records(records, command.records);
+    if (!selected) return std::move(selected).error();
+    auto built = build_child_environment(command.prefix, *selected);
+    if (!built) return std::move(built).error();
+    injected = std::move(*built);
+  }
+  for (const std::string& file : command.env_files) {
+    auto added = add_env_file_variables(injected, platform::path_from_text(file), records);
+    if (!added) return std::move(added).error();
+  }
+  return injected;
+}
+
 }  // namespace
 
 asio::awaitable<Result<int>> handle_run(const RunCommand& command, LoadedSession& loaded) {
   auto records = co_await fetch_all_records(loaded);
   if (!records) co_return std::move(records).error();
-  auto selected = selected_records(*records, command.records);
-  if (!selected) co_return std::move(selected).error();
-  auto injected = build_child_environment(command.prefix, *selected);
+  auto injected = child_variables(command, *records);
   if (!injected) co_return std::move(injected).error();
 
   // Once the child has its copy, nothing secret is needed here any more: the records,
@@ -57,7 +75,6 @@ asio::awaitable<Result<int>> handle_run(const RunCommand& command, LoadedSession
   for (const auto& [name, value] : *injected) variables.push_back({name, value.view()});
   const auto release_secrets = [&] {
     variables.clear();  // views into the map, about to go
-    { const auto gone = std::move(*selected); }
     { const auto gone = std::move(*records); }
     { const auto gone = std::move(*injected); }
     { const auto gone = std::move(loaded); }

@@ -218,6 +218,9 @@ Result<Command> parse_command_line(const std::vector<std::string>& arguments) {
     return parse_options_only(arguments, 1, with_session_defaults<ListCommand>(defaults), "Flag desconhecida em list: ");
   if (name == "get") return parse_get(arguments, defaults);
   if (name == "run") return parse_run(arguments, defaults);
+  if (name == "inject")
+    return parse_options_only(arguments, 1, with_session_defaults<InjectCommand>(defaults),
+                              "Flag desconhecida em inject: ");
   if (name == "audit")
     return parse_options_only(arguments, 1, with_session_defaults<AuditCommand>(defaults), "Flag desconhecida em audit: ");
   return CliError::usage("Comando desconhecido: '" + name + "'. Use --help.");

@@ -72,6 +72,9 @@ TEST(CommandLine, Failures) {
       {{"share", "create", "--ttl", "x", "--bogus"}, "--ttl deve ser inteiro em minutos"},
       {{"share", "create", "--bogus"}, "Flag desconhecida em share create: --bogus"},
       {{"audit", "--json", "--nope"}, "Flag desconhecida em audit: --nope"},
+      {{"run", "--env-file"}, "Flag '--env-file' exige um valor"},
+      {{"inject", "--out"}, "Flag '--out' exige um valor"},
+      {{"inject", "template.txt"}, "Flag desconhecida em inject: template.txt"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.args), c.message) << ::testing::PrintToString(c.args);
 }
@@ -110,6 +113,18 @@ TEST(CommandLine, RunTakesEverythingAfterTheSeparator) {
   EXPECT_EQ(run.program, "env");
   EXPECT_EQ(run.program_args, (std::vector<std::string>{"--record", "C"}));
   EXPECT_EQ(parse_as<RunCommand>({"run", "--", "env"}).prefix, "");
+  const auto files = parse_as<RunCommand>({"run", "--env-file", "a.env", "--record", "R", "--env-file", "b.env", "--", "x"});
+  EXPECT_EQ(files.env_files, (std::vector<std::string>{"a.env", "b.env"}));
+  EXPECT_EQ(files.records, (std::vector<std::string>{"R"}));
+}
+
+TEST(CommandLine, InjectOptions) {
+  const auto inject = parse_as<InjectCommand>({"inject", "--in", "t", "--out", "o", "--force"});
+  EXPECT_EQ(inject.in, "t");
+  EXPECT_EQ(inject.out, "o");
+  EXPECT_TRUE(inject.force);
+  const auto plain = parse_as<InjectCommand>({"inject"});
+  EXPECT_FALSE(plain.in || plain.out || plain.force);
 }
 
 TEST(CommandLine, ShareCreateIntegers) {

@@ -91,6 +91,7 @@ std::span<const OptionRow<RunCommand>> option_table<RunCommand>() {
   using C = RunCommand;
   static const OptionRow<C> rows[] = {
       {"--record", {}, V, Repetition::Appends, &C::records},
+      {"--env-file", {}, V, Repetition::Appends, &C::env_files},
       {"--prefix", {}, V, Last, &C::prefix},
       {"--session-file", {}, V, Last, &C::session_file},
       {"--session-key-env", {}, V, Last, &C::session_key_env},
@@ -128,12 +129,25 @@ std::span<const OptionRow<AuditCommand>> option_table<AuditCommand>() {
   return rows;
 }
 
+template <>
+std::span<const OptionRow<InjectCommand>> option_table<InjectCommand>() {
+  using C = InjectCommand;
+  static const OptionRow<C> rows[] = {
+      {"--in", {}, V, Last, &C::in},
+      {"--out", {}, V, Last, &C::out},
+      {"--force", {}, F, Last, FlagField<C>{&C::force, true}},
+      {"--session-file", {}, V, Last, &C::session_file},
+      {"--session-key-env", {}, V, Last, &C::session_key_env},
+  };
+  return rows;
+}
+
 std::vector<DocumentedCommand> documented_commands() {
   return {documented<DeviceInitCommand>("device init"), documented<LoginCommand>("login"),
           documented<StatusCommand>("status"),          documented<LockCommand>("lock"),
           documented<ListCommand>("list"),              documented<GetCommand>("get"),
           documented<RunCommand>("run"),                documented<ShareCreateCommand>("share create"),
-          documented<AuditCommand>("audit")};
+          documented<AuditCommand>("audit"),            documented<InjectCommand>("inject")};
 }
 
 }  // namespace quelvar

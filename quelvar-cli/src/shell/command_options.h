@@ -63,6 +63,7 @@ template <> std::span<const OptionRow<GetCommand>> option_table<GetCommand>();
 template <> std::span<const OptionRow<RunCommand>> option_table<RunCommand>();
 template <> std::span<const OptionRow<ShareCreateCommand>> option_table<ShareCreateCommand>();
 template <> std::span<const OptionRow<AuditCommand>> option_table<AuditCommand>();
+template <> std::span<const OptionRow<InjectCommand>> option_table<InjectCommand>();
 
 /// One option of a command as the documentation shows it: the row without its field.
 struct DocumentedOption {
@@ -78,7 +79,8 @@ struct DocumentedCommand {
   std::vector<DocumentedOption> options;
 };
 
-/// Every command that takes options, in the order of the help text.
+/// Every command that takes options, in the order of the help text (then those the
+/// fixed help text does not show).
 std::vector<DocumentedCommand> documented_commands();
 
 }  // namespace quelvar

@@ -119,6 +119,7 @@ TEST(CommandOptions, EveryRowIsAFlagExactlyWhenItsFieldIsABoolean) {
   check(option_table<RunCommand>());
   check(option_table<ShareCreateCommand>());
   check(option_table<AuditCommand>());
+  check(option_table<InjectCommand>());
 }
 
 }  // namespace

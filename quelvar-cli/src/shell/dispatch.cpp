@@ -6,6 +6,7 @@
 #include "platform/core_dumps.h"
 #include "platform/path_text.h"
 #include "core/output.h"
+#include "inject/inject_command.h"
 #include "platform/standard_streams.h"
 #include "run/run_command.h"
 #include "share/share_command.h"
@@ -81,6 +82,9 @@ struct CommandHandlers {
   }
   asio::awaitable<Result<int>> operator()(const AuditCommand& c) const {
     co_return co_await with_session(c, handle_audit);
+  }
+  asio::awaitable<Result<int>> operator()(const InjectCommand& c) const {
+    co_return co_await with_session(c, handle_inject);
   }
 };
 

@@ -38,6 +38,18 @@ Result<std::optional<SecretBuffer>> read_secret_file(const std::filesystem::path
   return std::optional<SecretBuffer>(std::move(read->content));
 }
 
+Result<SecretBuffer> read_named_file(const std::filesystem::path& path, std::size_t size_limit, std::string_view what,
+                                     std::string_view limit_text) {
+  const std::string named = std::string(what) + " '" + path_display(path) + "'";
+  auto read = read_secret_file(path, size_limit, CliError::config(named + " excede o limite de " + std::string(limit_text)));
+  if (!read) {
+    if (read.error().category() != ErrorCategory::Io) return std::move(read).error();
+    return CliError::config(named + " ilegível: " + read.error().message());
+  }
+  if (!*read) return CliError::config(named + " não encontrado");
+  return std::move(**read);
+}
+
 Result<void> check_secret_file_writable(const std::filesystem::path& path) {
   const platform::PathHolds found = platform::examine_path(path);
   if (found == platform::PathHolds::Folder || found == platform::PathHolds::Other) return refused_for_writing(path);

@@ -3,25 +3,17 @@
 #include <asio/this_coro.hpp>
 
 #include "core/output.h"
-#include "core/text.h"
 #include "crypto/secret_buffer.h"
 #include "vault/fetch_vault_records.h"
+#include "vault/record_field.h"
 #include "vault/record_output.h"
 #include "vault/select_record.h"
 
 namespace quelvar {
 namespace {
 
-// The text of one field, written as it is: no quoting, no line feed. An empty field
+// The text fields are written as they are: no quoting, no line feed. An empty field
 // writes nothing at all.
-const std::string_view* text_field(const VaultRecord& record, std::string_view field) {
-  if (field == "password") return &record.password;
-  if (field == "username") return &record.username;
-  if (field == "url") return &record.url;
-  if (field == "notes") return &record.notes;
-  return nullptr;
-}
-
 Result<int> print_field(const VaultRecord& record, const std::string& field) {
   if (const std::string_view* text = text_field(record, field)) {
     auto written = write_stdout(*text);
@@ -34,7 +26,7 @@ Result<int> print_field(const VaultRecord& record, const std::string& field) {
     if (!written) return std::move(written).error();
     return 0;
   }
-  return CliError::usage("Campo inválido '" + field + "'; use password|username|url|notes|json");
+  return invalid_field(field);
 }
 
 }  // namespace
@@ -43,7 +35,7 @@ asio::awaitable<Result<int>> handle_get(const GetCommand& command, LoadedSession
   auto client = ApiClient::create(co_await asio::this_coro::executor, loaded.session.api_url);
   if (!client) co_return std::move(client).error();
   // Only the record JSON form shows the document; the text fields do without it.
-  const std::string field = ascii_lower(trim_white_space(command.field));
+  const std::string field = field_name(command.field);
   const RecordContent content = field == "json" ? RecordContent::Everything : RecordContent::Texts;
   auto records = co_await fetch_vault_records(*client, loaded.session, loaded.device_key, std::nullopt, content);
   if (!records) co_return std::move(records).error();
