@@ -40,7 +40,7 @@ test('zsh completion defines its function and offers commands and audit options'
     words=(quelvar ""); CURRENT=2; _quelvar
     words=(quelvar audit ""); CURRENT=3; _quelvar`;
   const out = run('zsh', ['-f', '-c', script]);
-  assert.match(out, /^commands: device login status lock list get run share audit help$/m);
+  assert.match(out, /^commands: device login status lock list get run share audit inject help$/m);
   assert.match(out, /^options: --no-hibp --save-summary --json --fail-on-compromised --session-file --session-key-env$/m);
 });
 
