@@ -36,7 +36,17 @@ struct CLibraryHeap {
   static void* allocate(std::size_t size) { return __libc_malloc(size); }
   static void release(void* block) { __libc_free(block); }
   static std::size_t usable_size(void* block) { return malloc_usable_size(block); }
-  static void wipe(void* block, std::size_t size) { explicit_bzero(block, size); }
+  static void wipe(void* block, std::size_t size) {
+    if (!mapped_alone(block)) explicit_bzero(block, size);
+  }
+
+  // A large block the C library mapped on its own goes back to the system when it is
+  // freed, and the system hands out only zeroed pages: wiping it first would only
+  // bring in every page of it that was never written (a parser's reserve, mostly),
+  // which doubled the time and tripled the memory of listing a large vault. The C
+  // library marks such a block in the size word just before it (bit 2), which its
+  // own free reads to unmap it.
+  static bool mapped_alone(void* block) { return (static_cast<const std::size_t*>(block)[-1] & 2) != 0; }
 };
 
 }  // namespace

@@ -324,7 +324,7 @@ TEST_F(RecordCryptoTest, TheEndOfAnItemWipesItsRecordKeyWhateverItsOutcome) {
   const SealedItem item = seal({"id-1", "LOGIN", 1, R"({"password":"p"})"});
   SealedItem refused = item;
   refused.version = 2;  // the record layer no longer opens
-  for (const SealedItem* sealed : {&item, &refused}) {
+  for (const SealedItem* sealed : std::initializer_list<const SealedItem*>{&item, &refused}) {
     auto record_key = unwrap_record_key(opener, vault_key, sealed->view(), kAccount);
     ASSERT_TRUE(record_key.ok());
     const ByteView key = *record_key;  // lives in the opener
