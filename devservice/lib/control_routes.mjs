@@ -26,7 +26,10 @@ function issueToken({ res, state, body }) {
   if (publicKey === null || publicKey.length !== 32) throw new HttpRefusal(400, 'device_public_key_hex must be 64 hex digits');
   const lifetime = request.expires_in ?? undefined;
   if (lifetime !== undefined && !Number.isInteger(lifetime)) throw new HttpRefusal(400, 'expires_in must be an integer');
-  const token = state.issueToken(account, publicKey.toString('base64url'), lifetime);
+  const length = request.length ?? undefined;
+  if (length !== undefined && !(Number.isInteger(length) && length >= 16 && length <= 8192))
+    throw new HttpRefusal(400, 'length must be an integer from 16 to 8192');
+  const token = state.issueToken(account, publicKey.toString('base64url'), lifetime, length);
   sendJson(res, 200, { access_token: token, account_id: account.accountId, vault_key_hex: account.vaultKey.toString('hex') });
 }
 

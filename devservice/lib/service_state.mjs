@@ -56,9 +56,14 @@ export class ServiceState {
     return null;
   }
 
-  /** Issues an access token bound to one device key (base64url Ed25519 public key). */
-  issueToken(account, deviceKeyX, lifetimeS = ACCESS_TOKEN_LIFETIME_S) {
-    const token = newOpaqueId('qvat');
+  /**
+   * Issues an access token bound to one device key (base64url Ed25519 public key).
+   * `length` (test control only) asks for a token of that many characters, random
+   * throughout, like the long tokens real services issue.
+   */
+  issueToken(account, deviceKeyX, lifetimeS = ACCESS_TOKEN_LIFETIME_S, length = undefined) {
+    const token = length === undefined ? newOpaqueId('qvat')
+      : `qvat_${randomBytes(length).toString('base64url')}`.slice(0, length);
     this.tokens.set(token, { accountId: account.accountId, deviceKeyX, expiresAtS: nowSeconds() + lifetimeS });
     return token;
   }

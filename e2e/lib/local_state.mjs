@@ -74,10 +74,11 @@ export function writeSession(filePath, secret, data) {
  * control API, session file. Returns the pieces plus run(args, options), which
  * runs quelvar with this session's environment.
  */
-export async function loggedInSession(service, email, { config = makeTempConfig(), apiUrl = service.url } = {}) {
+export async function loggedInSession(service, email,
+  { config = makeTempConfig(), apiUrl = service.url, tokenLength = undefined } = {}) {
   const device = writeDeviceKey(config.deviceKeyFile);
   const { access_token: accessToken, account_id: accountId, vault_key_hex: vaultKeyHex } =
-    await service.issueToken(email, device.publicKeyHex);
+    await service.issueToken(email, device.publicKeyHex, { length: tokenLength });
   const secret = randomBytes(24).toString('base64url');
   writeSession(config.sessionFile, secret, {
     api_url: apiUrl, account_id: accountId, email, access_token: accessToken,

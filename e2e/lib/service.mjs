@@ -109,8 +109,9 @@ export async function startService(seed = { accounts: [] }, { https: useTls = fa
     reset: () => control(service, 'POST', '/__test/reset'),
     log: () => control(service, 'GET', '/__test/log'),
     clearLog: () => control(service, 'DELETE', '/__test/log'),
-    issueToken: (email, devicePublicKeyHex, { expiresIn } = {}) => control(service, 'POST', '/__test/tokens',
-      { email, device_public_key_hex: devicePublicKeyHex, ...(expiresIn === undefined ? {} : { expires_in: expiresIn }) }),
+    issueToken: (email, devicePublicKeyHex, { expiresIn, length } = {}) => control(service, 'POST', '/__test/tokens',
+      { email, device_public_key_hex: devicePublicKeyHex, ...(expiresIn === undefined ? {} : { expires_in: expiresIn }),
+        ...(length === undefined ? {} : { length }) }),
     accounts: () => control(service, 'GET', '/__test/accounts'),
     addAccount: (account) => control(service, 'POST', '/__test/accounts', account),
     totp: (email, { offset = 0 } = {}) =>

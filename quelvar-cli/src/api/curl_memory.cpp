@@ -6,39 +6,28 @@
 #include <cstring>
 
 #include "platform/curl_library.h"
+#include "platform/wiping_heap_blocks.h"
 
 namespace quelvar {
 namespace {
 
-void wipe_block(void* block) {
-  if (block) sodium_memzero(block, platform::heap_block_size(block));
-}
+struct CurlHeap {
+  static void* allocate(std::size_t size) { return std::malloc(size); }
+  static void release(void* block) { std::free(block); }
+  static std::size_t usable_size(void* block) { return platform::heap_block_size(block); }
+  static void wipe(void* block, std::size_t size) { sodium_memzero(block, size); }
+};
 
 void* wiping_malloc(size_t size) { return std::malloc(size); }
 void* wiping_calloc(size_t count, size_t size) { return std::calloc(count, size); }
+void wiping_free(void* block) { platform::release_wiped<CurlHeap>(block); }
+void* wiping_realloc(void* block, size_t size) { return platform::resize_wiped<CurlHeap>(block, size); }
 
 char* wiping_strdup(const char* text) {
   const size_t size = std::strlen(text) + 1;
   auto* copy = static_cast<char*>(std::malloc(size));
   if (copy) std::memcpy(copy, text, size);
   return copy;
-}
-
-void wiping_free(void* block) {
-  wipe_block(block);
-  std::free(block);
-}
-
-// Always moves to a new block, so the old one can be wiped: growing in place would
-// be no loss, but shrinking in place would hand the cut-off bytes back unwiped.
-void* wiping_realloc(void* block, size_t size) {
-  if (!block) return std::malloc(size);
-  void* moved = std::malloc(size > 0 ? size : 1);
-  if (!moved) return nullptr;  // the old block stays valid, as realloc leaves it
-  const size_t kept = platform::heap_block_size(block);
-  std::memcpy(moved, block, kept < size ? kept : size);
-  wiping_free(block);
-  return moved;
 }
 
 }  // namespace

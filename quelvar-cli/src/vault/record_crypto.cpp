@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "crypto/aead.h"
 #include "crypto/codec.h"
+#include "crypto/wiping_allocator.h"
 #include "vault/record_document.h"
 
 namespace quelvar {
@@ -119,6 +120,9 @@ struct RecordOpener::Buffers {
   // item of a run.
   std::string account_seen, account_folded;
   SecretBuffer record_key;
+  // How much of the record key and plaintext buffers the current item wrote: the part
+  // end_item wipes.
+  std::size_t record_key_written = 0, plaintext_written = 0;
 
   void start_associated_data(std::string_view label, std::string_view account_id, std::string_view item_id) {
     if (account_folded.empty() || account_seen != account_id) {
@@ -160,6 +164,12 @@ RecordOpener::~RecordOpener() = default;
 
 RecordTexts RecordOpener::take_texts() { return std::move(buffers_->texts); }
 
+void RecordOpener::end_item() {
+  Buffers& b = *buffers_;
+  wipe_memory(b.record_key.data(), std::exchange(b.record_key_written, 0));
+  wipe_memory(b.plaintext.data(), std::exchange(b.plaintext_written, 0));
+}
+
 Result<ByteView> unwrap_record_key(RecordOpener& opener, ByteView vault_key, const VaultItemDto& item,
                                    std::string_view account_id) {
   RecordOpener::Buffers& b = *opener.buffers_;
@@ -170,6 +180,7 @@ Result<ByteView> unwrap_record_key(RecordOpener& opener, ByteView vault_key, con
 
   b.start_associated_data(kRecordKeyWrapLabel, account_id, item.id);
   RecordOpener::Buffers::make_room(b.record_key, b.sealed.size());
+  b.record_key_written = std::max(b.record_key_written, b.sealed.size());
   const auto failure = [&item](const std::string& text) {
     return CliError::crypto("unwrap_record_key '" + clip_outside_text(item.id) + "': " + text);
   };
@@ -194,12 +205,20 @@ Result<VaultRecord> decrypt_vault_record(RecordOpener& opener, ByteView record_k
   append_version_and_type(b.associated_data, item.version, *canonical_type);
   RecordOpener::Buffers::make_room(b.plaintext, b.sealed.size() + RecordDocumentReader::kPadding);
   const auto plaintext = b.plaintext.span().first(b.sealed.size());
+  b.plaintext_written = std::max(b.plaintext_written, b.sealed.size());
   if (!b.aead.open(record_key, b.nonce, as_bytes(b.associated_data), b.sealed, b.tag, plaintext))
     return CliError::crypto("decrypt_vault_record '" + clip_outside_text(item.id) + "': " + aead_failure());
   return b.documents.read(item, plaintext, b.texts, b.content);
 }
 
 namespace {
+
+Result<VaultRecord> open_item(RecordOpener& opener, const SecretBuffer& vault_key, const VaultItemDto& item,
+                              std::string_view account_id) {
+  auto record_key = unwrap_record_key(opener, vault_key, item, account_id);
+  if (!record_key) return std::move(record_key).error();
+  return decrypt_vault_record(opener, *record_key, item, account_id);
+}
 
 // Items opened between two givings-back of the used-up items' memory: some megabytes
 // of answer each time.
@@ -213,9 +232,8 @@ Result<VaultRecords> open_items(std::span<const VaultItemDto> items, const Secre
   for (std::size_t i = 0; i < items.size(); ++i) {
     const VaultItemDto& item = items[i];
     // On failure the opener's arena and buffers wipe themselves.
-    auto record_key = unwrap_record_key(opener, vault_key, item, account_id);
-    if (!record_key) return std::move(record_key).error();
-    auto record = decrypt_vault_record(opener, *record_key, item, account_id);
+    auto record = open_item(opener, vault_key, item, account_id);
+    opener.end_item();
     if (!record) return std::move(record).error();
     records.push_back(*record);
     if (used_up && (i + 1) % kItemsBetweenDiscards == 0) used_up->discard_front(i + 1);

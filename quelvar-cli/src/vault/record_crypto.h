@@ -46,8 +46,9 @@ Result<SecretBuffer> parse_vault_key(std::string_view vault_key_hex);
 /// Opens items one after another with one cipher context and one document reader,
 /// reusing its buffers from item to item: a vault of thousands of small records would
 /// otherwise spend more on setting up and allocating than on decrypting. Its secret
-/// buffers (the record key, the plaintext) are wiped when they grow and when the
-/// opener goes. The texts of the records it makes live in its arena.
+/// buffers (the record key, the plaintext) are wiped at the end of each item, when
+/// they grow and when the opener goes. The texts of the records it makes live in its
+/// arena.
 class RecordOpener {
  public:
   explicit RecordOpener(RecordContent content = RecordContent::Everything);
@@ -59,6 +60,10 @@ class RecordOpener {
   /// records' tie to the opener.
   RecordTexts take_texts();
 
+  /// Ends the current item, however it went: wipes its record key and its plaintext,
+  /// which live only from their opening to the end of their item.
+  void end_item();
+
  private:
   friend Result<ByteView> unwrap_record_key(RecordOpener&, ByteView, const VaultItemDto&, std::string_view);
   friend Result<VaultRecord> decrypt_vault_record(RecordOpener&, ByteView, const VaultItemDto&, std::string_view);
@@ -67,19 +72,19 @@ class RecordOpener {
 };
 
 /// Opens the item's record key (32 bytes) with the vault key. The key lives in the
-/// opener until its next unwrap_record_key.
+/// opener until end_item.
 Result<ByteView> unwrap_record_key(RecordOpener& opener, ByteView vault_key, const VaultItemDto& item,
                                    std::string_view account_id);
 
 /// Opens the item's record with its record key and reads the document into a record
 /// whose texts live in the opener's arena. The plaintext stays in the opener's buffer
-/// until the next item overwrites it, and is wiped when the opener goes.
+/// until end_item.
 Result<VaultRecord> decrypt_vault_record(RecordOpener& opener, ByteView record_key, const VaultItemDto& item,
                                          std::string_view account_id);
 
 /// Every item opened in order, one after another: all records, or the first item's
 /// error and nothing. The record keys and plaintexts live in buffers reused from item
-/// to item and wiped before this returns.
+/// to item and wiped as each item ends.
 Result<VaultRecords> decrypt_vault_items(std::span<const VaultItemDto> items, const SecretBuffer& vault_key,
                                          std::string_view account_id,
                                          RecordContent content = RecordContent::Everything);

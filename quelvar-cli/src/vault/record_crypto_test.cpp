@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "core/json_document.h"
@@ -314,6 +315,24 @@ TEST_F(RecordCryptoTest, AListingKeepsNoSecret) {
   ASSERT_TRUE(texts.ok());
   EXPECT_EQ(std::string((*texts)[0].password) + std::string((*texts)[0].notes), "pn");
   EXPECT_TRUE((*texts)[0].document.empty());
+}
+
+TEST_F(RecordCryptoTest, TheEndOfAnItemWipesItsRecordKeyWhateverItsOutcome) {
+  const auto is_zero = [](ByteView key) {
+    return std::all_of(key.begin(), key.end(), [](std::uint8_t b) { return b == 0; });
+  };
+  const SealedItem item = seal({"id-1", "LOGIN", 1, R"({"password":"p"})"});
+  SealedItem refused = item;
+  refused.version = 2;  // the record layer no longer opens
+  for (const SealedItem* sealed : std::initializer_list<const SealedItem*>{&item, &refused}) {
+    auto record_key = unwrap_record_key(opener, vault_key, sealed->view(), kAccount);
+    ASSERT_TRUE(record_key.ok());
+    const ByteView key = *record_key;  // lives in the opener
+    ASSERT_FALSE(is_zero(key));
+    EXPECT_EQ(decrypt_vault_record(opener, key, sealed->view(), kAccount).ok(), sealed == &item);
+    opener.end_item();
+    EXPECT_TRUE(is_zero(key));
+  }
 }
 
 }  // namespace

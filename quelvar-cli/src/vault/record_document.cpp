@@ -108,13 +108,13 @@ struct RecordDocumentReader::Parser {
   simdjson::ondemand::parser parser;
   std::size_t capacity = 0;  // the longest document the parser is sized for
   WipingBytes decoded;       // escaped strings of the current document, decoded
-  std::size_t decoded_size = 0;
+  std::size_t decoded_written = 0;
 
   ~Parser() { wipe_decoded(); }
 
   void wipe_decoded() {
-    if (decoded_size > 0) sodium_memzero(decoded.data(), decoded_size);
-    decoded_size = 0;
+    if (decoded_written > 0) sodium_memzero(decoded.data(), decoded_written);
+    decoded_written = 0;
   }
 
   bool make_room(std::size_t size) {
@@ -140,7 +140,13 @@ struct RecordDocumentReader::Parser {
     foundation::JsonDecoder decoder(kRecordShape, &members);
     SimdjsonFeed feed(parser, decoder, decoded.data());
     const bool read = feed.read(text, text.size() + kPadding) == SimdjsonFeed::Outcome::Read;
-    decoded_size = feed.unescaped_size();
+    // The unescape stores whole blocks (up to the padding's size), so its writes reach
+    // a block past the end of the last string it decoded. A string whose decoding
+    // failed was written in part and left uncounted: it lies within the document's
+    // length of the start.
+    const std::size_t unescaped = feed.unescaped_size();
+    const std::size_t reached = !read ? text.size() + kPadding : unescaped > 0 ? unescaped + kPadding : 0;
+    decoded_written = std::min(reached, decoded.size());
     return read;
   }
 };
