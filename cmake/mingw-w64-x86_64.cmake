@@ -23,6 +23,15 @@ set(CMAKE_STRIP ${QUELVAR_MINGW_TRIPLE}-strip CACHE FILEPATH "")
 # Windows 10 API level; the C++ runtime, libgcc and winpthread go into the .exe.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Stack buffers guarded by a canary; mingw's libssp is linked in statically like the rest
+# (the imports check fails if it ever comes as a DLL).
+set(CMAKE_C_FLAGS_INIT "-fstack-protector-strong")
+set(CMAKE_CXX_FLAGS_INIT "-fstack-protector-strong")
+string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -fstack-protector-strong")
+# Windows refuses to start a program that asks for a newer system than it is: 6.2 is
+# Windows 8, the first whose job objects nest (the child of `quelvar run` is held in one).
+string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT
+       " -Wl,--major-subsystem-version,6,--minor-subsystem-version,2,--major-os-version,6,--minor-os-version,2")
 
 # The cross-built libraries (scripts/windows-deps.sh) are the only place searched for
 # libraries and packages; programs still come from the build machine.

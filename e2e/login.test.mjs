@@ -11,6 +11,7 @@ import { closeSync, existsSync, openSync, readFileSync, readSync, writeFileSync 
 import path from 'node:path';
 import {
   startService, runQuelvar, makeTempConfig, writeDeviceKey, writeSession, quelvarBinary, SESSION_LABEL, notOnWindows,
+  UNDER_WINE,
 } from './lib/index.mjs';
 
 const PASSWORD = 'correct horse battery staple';
@@ -33,6 +34,8 @@ const SEED = {
     account('totp@example.com', mfa()),
     account('file@example.com', mfa()),
     account('prompt@example.com', mfa(['7KQ2-M9XD'])),
+    { ...account('wide@example.com'),
+      profile: { account_id: 'acc-wide', email: 'wide@example.com', display_name: 'Ana \u{1F511} ok' } },
   ],
 };
 
@@ -103,7 +106,11 @@ function runWithStdinFile(args, env, inputFile) {
   });
 }
 
-/** Runs quelvar on a pseudo-terminal (util-linux `script`), typing `typed` into it. */
+/**
+ * Runs quelvar on a pseudo-terminal (util-linux `script`), typing `typed` into it. Under
+ * wine the pseudo-terminal becomes the program's console; the keys are typed once wine
+ * has had time to set it up.
+ */
 function runOnTerminal(args, env, typed) {
   const quote = (word) => `'${String(word).replaceAll("'", "'\\''")}'`;
   const commandLine = [quelvarBinary(), ...args].map(quote).join(' ');
@@ -116,9 +123,15 @@ function runOnTerminal(args, env, typed) {
     child.stderr.on('data', (c) => out.push(c));
     child.on('error', reject);
     child.on('close', (status) => resolve({ status, output: Buffer.concat(out).toString('utf8') }));
-    child.stdin.end(typed);
+    setTimeout(() => child.stdin.end(typed), UNDER_WINE ? 2000 : 0);
   });
 }
+
+// The Enter key: a POSIX terminal gives a line feed, a console under wine wants CR.
+const ENTER = UNDER_WINE ? '\r' : '\n';
+// The prompt as a terminal shows it: wine's console draws its closing space as a move
+// of the cursor.
+const SHOWN_PROMPT = UNDER_WINE ? PROMPT.trimEnd() : PROMPT;
 
 function cleanEnv() {
   return Object.fromEntries(Object.entries(process.env).filter(([name]) => !name.startsWith('QUELVAR_')));
@@ -253,19 +266,42 @@ test('second factor needed, standard input a file: refused without reading it', 
   assert.equal(existsSync(config.sessionFile), false);
 });
 
-test('second factor typed at the prompt of an interactive terminal', {
-  skip: notOnWindows('POSIX terminals: a pseudo-terminal is no Windows console (the Windows prompt is tested at the console layer)'),
-}, async (t) => {
+test('second factor typed at the prompt of an interactive terminal', async (t) => {
   const config = freshConfig(t);
   await service.clearLog();
   const result = await runOnTerminal(loginArgs('prompt@example.com', '--password-env', 'QV_PASSWORD'),
-    config.env, ' 7kq2-m9xd \n');
+    config.env, ` 7kq2-m9xd ${ENTER}`);
   assert.equal(result.status, 0, result.output);
-  assert.ok(result.output.includes(PROMPT), result.output);
+  assert.ok(result.output.includes(SHOWN_PROMPT), result.output);
   assert.ok(result.output.includes('"status": "AUTHENTICATED"'), result.output);
   const mfaRequest = (await loginRequests()).find((r) => r.path === '/v1/auth/login/mfa');
   assert.equal(JSON.parse(mfaRequest.body).totp_code, '7kq2-m9xd');
   assert.equal(openSession(config.sessionFile).email, 'prompt@example.com');
+});
+
+// A character outside the BMP typed at a console comes as two UTF-16 units, which must
+// stay one character; the service's refusal of the code is beside the point here.
+test('a second factor typed with a character outside the BMP reaches the service whole', async (t) => {
+  const config = freshConfig(t);
+  await service.clearLog();
+  const result = await runOnTerminal(loginArgs('prompt@example.com', '--password-env', 'QV_PASSWORD'),
+    config.env, `k\u{1F511}y${ENTER}`);
+  assert.ok(result.output.includes(SHOWN_PROMPT), result.output);
+  const mfaRequest = (await loginRequests()).find((r) => r.path === '/v1/auth/login/mfa');
+  assert.ok(mfaRequest, result.output);
+  assert.equal(JSON.parse(mfaRequest.body).totp_code, 'k\u{1F511}y');
+});
+
+// Text for a console goes out as UTF-16 (WriteConsoleW); a character outside the BMP is
+// two units that must go out together. Wine's console shows such a character as U+FFFD.
+test('a record with a character outside the BMP is written to a terminal', async (t) => {
+  const config = freshConfig(t);
+  const login = await runQuelvar(loginArgs('wide@example.com', '--password-env', 'QV_PASSWORD'), { env: config.env });
+  assert.equal(login.status, 0, login.stderr);
+  const result = await runOnTerminal(['status'], config.env, '');
+  assert.equal(result.status, 0, result.output);
+  if (UNDER_WINE) assert.match(result.output, /"display_name": "Ana \uFFFD{1,2} ok"/, result.output);
+  else assert.ok(result.output.includes('"display_name": "Ana \u{1F511} ok"'), result.output);
 });
 
 test('password from standard input loses its CRLF line ending', async (t) => {

@@ -12,6 +12,8 @@ debian_packages=(
   # Windows: the cross compiler, wine to run the tests, and the tools that build the
   # libraries from Debian's sources (scripts/windows-deps.sh).
   g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev autoconf automake libtool
+  # The test that OpenSSL looks up no file of its own follows the files opened.
+  strace
 )
 
 missing=()

@@ -19,6 +19,14 @@
 # same reference implementation: pinned by version and integrity hash below, and
 # checked against the RFC 9106 Argon2id vector before it is accepted.
 # Asio and nlohmann are header-only: the include folder gets links to exactly those.
+#
+# Nothing of this machine may stay in the programs: Windows reads a path without a drive
+# letter on the current drive, where any user may create the folder. OpenSSL's built-in
+# folders (configuration, engines, modules) are therefore fixed Windows paths under
+# OPENSSL_WINDOWS_DIR below, in Program Files, which only administrators can write; the
+# programs never read them anyway (configuration loading is off in OpenSSL and curl, and
+# OpenSSL is built without DSO support, so it cannot load a library from anywhere).
+# Source file names compiled in (assertions) are relative to the work folder.
 set -euo pipefail
 
 readonly TRIPLE=x86_64-w64-mingw32
@@ -26,6 +34,7 @@ readonly ARGON2_NPM_VERSION=0.31.2
 readonly ARGON2_NPM_INTEGRITY='sha512-QSnJ8By5Mth60IEte45w9Y7v6bWcQw3YhRtJKKN8oNCxnTLDiv/AXXkDPf2srTMfxFVn3QJdVv2nhXESsUa+Yg=='
 readonly REPO="$(cd "$(dirname "$0")/.." && pwd)"
 readonly JOBS="${JOBS:-2}"
+readonly OPENSSL_WINDOWS_DIR='C:/Program Files/Common Files/Quelvar/OpenSSL'
 
 quiet=0
 [ "${1:-}" = --prefix ] && quiet=1
@@ -127,26 +136,48 @@ fetch_source() {  # source-package -> prints the unpacked folder
 }
 
 host_flags=(--host="$TRIPLE" --prefix="$prefix" --disable-shared --enable-static)
+# No debug information (it would carry this machine's folders); stack protection as in
+# the programs (mingw's libssp links statically).
+readonly LIBRARY_CFLAGS="-O2 -fstack-protector-strong -ffile-prefix-map=$work/="
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH=""
 
 # --- libsodium: the original tarball has no configure script.
 build_sodium() {
   cd "$1"
   ./autogen.sh -s
-  ./configure "${host_flags[@]}" --disable-pie --disable-ssp
+  CFLAGS="$LIBRARY_CFLAGS" ./configure "${host_flags[@]}" --disable-pie --disable-ssp
   make -j"$JOBS" -C src/libsodium install
   make install-pkgconfigDATA
 }
 say "libsodium ${VERSION[libsodium]}"
 src="$(fetch_source libsodium)"; step libsodium build_sodium "$src"
 
-# --- OpenSSL: libcrypto and libssl only (libcurl's TLS).
+# --- OpenSSL: libcrypto and libssl only (libcurl's TLS). Its prefix and configuration
+# folder are the Windows ones (see the top), so the libraries are copied into the cache
+# by hand rather than installed, and the .pc files are pointed at the cache.
 build_openssl() {
   cd "$1"
   CC=gcc-posix CXX=g++-posix AR=ar RANLIB=ranlib ./Configure mingw64 --cross-compile-prefix="$TRIPLE-" \
-    --prefix="$prefix" --libdir=lib no-shared no-tests no-engine no-module no-legacy no-ui-console
-  make -j"$JOBS" build_libs
-  make install_dev
+    --prefix="$OPENSSL_WINDOWS_DIR" --openssldir=ssl --libdir=lib \
+    no-shared no-tests no-engine no-module no-legacy no-ui-console no-dso no-filenames \
+    -fstack-protector-strong
+  # (A step's failure is checked here: the caller runs it as a condition, where -e is
+  # off. The .pc files are made after the libraries: beside build_libs in one parallel
+  # make they would compile some files twice at once.)
+  make -j"$JOBS" build_libs || return 1
+  make libcrypto.pc libssl.pc openssl.pc || return 1
+  mkdir -p "$prefix/include/openssl"
+  cp include/openssl/*.h "$prefix/include/openssl/" || return 1
+  cp libcrypto.a libssl.a "$prefix/lib/" || return 1
+  local pc
+  for pc in libcrypto libssl openssl; do
+    sed -e "s|^prefix=.*|prefix=$prefix|" "$pc.pc" >"$prefix/lib/pkgconfig/$pc.pc" || return 1
+  done
+  # The configuration folder baked in must be the Windows one (Configure takes a path
+  # with a drive letter for a relative one: "ssl" is under the prefix), and DSO support
+  # gone.
+  grep -qxF "OPENSSLDIR=$OPENSSL_WINDOWS_DIR/ssl" Makefile
+  grep -q '^# *define OPENSSL_NO_DSO' include/openssl/configuration.h
 }
 say "openssl ${VERSION[openssl]}"
 src="$(fetch_source openssl)"; step openssl build_openssl "$src"
@@ -159,7 +190,7 @@ build_nghttp2() {
   # With both clock_gettime (winpthreads) and GetTickCount64 found, 1.52's nghttp2_time.c
   # calls a fallback it never defines, and every program using it fails to link (which
   # curl's configure takes for "no nghttp2"): the monotonic clock is Windows' own.
-  ./configure "${host_flags[@]}" --enable-lib-only --disable-python-bindings --without-libxml2 \
+  CFLAGS="$LIBRARY_CFLAGS" ./configure "${host_flags[@]}" --enable-lib-only --disable-python-bindings --without-libxml2 \
     --without-jemalloc --without-systemd ac_cv_func_clock_gettime=no
   make -j"$JOBS" -C lib install
 }
@@ -167,12 +198,14 @@ say "nghttp2 ${VERSION[nghttp2]}"
 src="$(fetch_source nghttp2)"; step nghttp2 build_nghttp2 "$src"
 
 # --- libcurl: HTTP(S) with HTTP/2 and proxies; every other protocol and optional
-# library left out. Certificates come from the program (no CA bundle or path built in).
+# library left out. Certificates come from the program (no CA bundle or path built in),
+# and curl never asks OpenSSL to read a configuration file.
 build_curl() {
   cd "$1"
   [ -x configure ] || autoreconf -fi
-  CPPFLAGS="-DNGHTTP2_STATICLIB" LIBS="-lcrypt32 -lbcrypt -lws2_32" \
+  CFLAGS="$LIBRARY_CFLAGS" CPPFLAGS="-DNGHTTP2_STATICLIB" LIBS="-lcrypt32 -lbcrypt -lws2_32" \
     ./configure "${host_flags[@]}" --with-openssl="$prefix" --with-nghttp2="$prefix" \
+    --disable-openssl-auto-load-config \
     --without-ca-bundle --without-ca-path --without-ca-fallback \
     --without-zlib --without-brotli --without-zstd --without-libpsl --without-libidn2 \
     --without-librtmp --without-libssh2 --without-libgsasl --without-hyper --without-msh3 \
@@ -183,6 +216,8 @@ build_curl() {
     --disable-cookies
   # configure quietly leaves out what it cannot link; the client needs HTTP/2.
   grep -q '^#define USE_NGHTTP2 1' lib/curl_config.h || { echo "libcurl: nghttp2 not usable" >&2; return 1; }
+  grep -q '^#define CURL_DISABLE_OPENSSL_AUTO_LOAD_CONFIG 1' lib/curl_config.h ||
+    { echo "libcurl: OpenSSL's configuration would be loaded" >&2; return 1; }
   make -j"$JOBS" -C lib install
   make -C include install
   make install-pkgconfigDATA
@@ -202,6 +237,7 @@ cmake_install() {  # source build-dir extra-args...
 say "simdjson ${VERSION[simdjson]}"
 src="$(fetch_source simdjson)"
 step simdjson cmake_install "$src" "$work/build-simdjson" -DSIMDJSON_DEVELOPER_MODE=OFF \
+  -DCMAKE_CXX_FLAGS="-fstack-protector-strong -ffile-prefix-map=$work/=" \
   -DSIMDJSON_ENABLE_THREADS=OFF -DSIMDJSON_BUILD_STATIC_LIB=ON
 cp "$src/LICENSE" "$prefix/licenses/simdjson/"
 

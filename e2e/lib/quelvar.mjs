@@ -9,10 +9,11 @@ const DEFAULT_TIMEOUT_MS = 60_000;
  * Runs quelvar with `args`. `env` is added to this process's environment (a
  * value of undefined removes a variable; inherited QUELVAR_* variables are
  * dropped so the developer's own shell cannot leak into a test). `input` is
- * written to standard input, which is then closed. Resolves to
+ * written to standard input, which is then closed. `through` is a command that
+ * runs quelvar as its last arguments (a tracer, say). Resolves to
  * { status, signal, stdout: Buffer, stderr: string }.
  */
-export function runQuelvar(args, { env = {}, input, cwd, timeoutMs = DEFAULT_TIMEOUT_MS } = {}) {
+export function runQuelvar(args, { env = {}, input, cwd, through = [], timeoutMs = DEFAULT_TIMEOUT_MS } = {}) {
   const childEnv = {};
   for (const [name, value] of Object.entries(process.env)) {
     if (!name.startsWith('QUELVAR_') || name === 'QUELVAR_BIN') childEnv[name] = value;
@@ -22,7 +23,8 @@ export function runQuelvar(args, { env = {}, input, cwd, timeoutMs = DEFAULT_TIM
     else childEnv[name] = String(value);
   }
   return new Promise((resolve, reject) => {
-    const child = spawn(quelvarBinary(), args, { env: childEnv, cwd, stdio: ['pipe', 'pipe', 'pipe'] });
+    const [program, ...programArgs] = [...through, quelvarBinary(), ...args];
+    const child = spawn(program, programArgs, { env: childEnv, cwd, stdio: ['pipe', 'pipe', 'pipe'] });
     const out = [];
     const err = [];
     child.stdout.on('data', (chunk) => out.push(chunk));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "crypto/openssl_init.h"
 #include "platform/curl_library.h"
 #include "platform/wiping_heap_blocks.h"
 
@@ -34,6 +35,9 @@ char* wiping_strdup(const char* text) {
 
 CURLcode initialise_curl_with_wiped_memory(long flags) {
   if (!platform::load_curl()) return CURLE_FAILED_INIT;
+  // curl asks OpenSSL to read its configuration as it starts, unless OpenSSL has
+  // already started without it.
+  ensure_openssl_started_without_configuration();
   return curl_global_init_mem(flags, &wiping_malloc, &wiping_free, &wiping_realloc, &wiping_strdup, &wiping_calloc);
 }
 

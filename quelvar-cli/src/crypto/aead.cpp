@@ -7,6 +7,7 @@
 #include <climits>
 #include <memory>
 
+#include "crypto/openssl_init.h"
 #include "crypto/sodium_init.h"
 
 namespace quelvar {
@@ -25,7 +26,10 @@ bool sizes_ok(ByteView key, ByteView nonce, std::size_t aad, std::size_t text) {
 // The cipher is fetched from the default provider once: an implicit fetch on every
 // initialisation takes a lock and a table lookup each time.
 const EVP_CIPHER* aes256gcm_cipher() {
-  static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+  static EVP_CIPHER* const cipher = [] {
+    ensure_openssl_started_without_configuration();
+    return EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+  }();
   return cipher;
 }
 

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "crypto/openssl_init.h"
+
 namespace quelvar {
 namespace {
 
@@ -14,6 +16,7 @@ struct DigestContextDeleter {
 }  // namespace
 
 SecretBuffer sha1_secret(ByteView data) {
+  ensure_openssl_started_without_configuration();
   SecretBuffer digest(20);
   // The provider clears its hashing state when the context is freed, so only the
   // digest buffer is left holding anything derived from data.

@@ -76,7 +76,15 @@ std::wstring batch_command_line(std::wstring_view batch, std::span<const std::ws
     const bool quoted = arg.empty() || arg.find_first_of(L" \t\v\f,;=&|<>^()!") != std::wstring::npos;
     if (quoted) line.push_back(L'"');
     line.append(arg);
-    if (quoted) line.push_back(L'"');
+    if (quoted) {
+      // A batch file commonly hands its arguments on (%*) to a program whose C runtime
+      // reads backslashes before a closing quote as escapes: the run that ends the
+      // argument is doubled, as for a direct child, or "C:\out dir\" would swallow the
+      // quote and the next argument with it.
+      const std::size_t kept = arg.find_last_not_of(L'\\');
+      line.append(kept == std::wstring::npos ? arg.size() : arg.size() - kept - 1, L'\\');
+      line.push_back(L'"');
+    }
   }
   line.push_back(L'"');
   return line;

@@ -39,7 +39,9 @@ bool is_batch_file(std::wstring_view path);
 bool batch_cannot_carry(std::wstring_view text);
 
 /// cmd.exe's command line to run batch with args (none of them batch_cannot_carry):
-/// no AutoRun commands, no delayed expansion, the rest taken as it stands.
+/// no AutoRun commands, no delayed expansion, the rest taken as it stands. A quoted
+/// argument's trailing backslashes are doubled, so that a C-runtime program the batch
+/// file passes %* to reads it back unchanged.
 std::wstring batch_command_line(std::wstring_view batch, std::span<const std::wstring> args);
 
 }  // namespace quelvar::platform

@@ -59,10 +59,11 @@ TEST(ChildCommandLine, BatchArgumentsAreQuotedOrRefused) {
   };
   for (const auto& [text, can] : carried) EXPECT_EQ(!batch_cannot_carry(text), can) << text;
 
-  const std::vector<std::wstring> args = {L"plain", L"a&b", L"two words", L"", L"x=y", L"C:\\dir\\"};
+  const std::vector<std::wstring> args = {L"plain", L"a&b", L"two words", L"", L"x=y", L"C:\\dir\\",
+                                          L"C:\\out dir\\", L"a b\\\\", L"\\ \\"};
   EXPECT_EQ(batch_command_line(L"C:\\my tools\\run.bat", args),
             L"cmd.exe /d /v:off /s /c \"\"C:\\my tools\\run.bat\" plain \"a&b\" \"two words\" \"\" \"x=y\" "
-            L"C:\\dir\\\"");
+            L"C:\\dir\\ \"C:\\out dir\\\\\" \"a b\\\\\\\\\" \"\\ \\\\\"\"");
 }
 
 }  // namespace

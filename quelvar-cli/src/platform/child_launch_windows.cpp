@@ -1,5 +1,6 @@
 #include "platform/child_launch_windows.h"
 
+#include <mutex>
 #include <vector>
 
 #include "platform/windows_error.h"
@@ -136,6 +137,48 @@ Result<TiedChild> launch_tied_child(const std::wstring& application, std::wstrin
 
 int exit_status_of(DWORD code) { return (code & 0x80000000u) != 0 ? 255 : static_cast<int>(code); }
 
-BOOL WINAPI take_console_interrupt(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
+namespace {
+
+// The child awaited on close. The handler runs on a thread of its own that the system
+// starts, so the handle is only ever taken under the lock, as a copy of its own: the
+// child's end may close the registered one while the handler still waits.
+std::mutex awaited_child_lock;
+HANDLE awaited_child = nullptr;
+
+OwnedHandle copy_of_awaited_child() {
+  const std::lock_guard<std::mutex> hold(awaited_child_lock);
+  HANDLE copy = nullptr;
+  if (awaited_child != nullptr)
+    ::DuplicateHandle(::GetCurrentProcess(), awaited_child, ::GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0);
+  return OwnedHandle(copy);
+}
+
+}  // namespace
+
+ChildAwaitedOnClose::ChildAwaitedOnClose(HANDLE process) {
+  HANDLE copy = nullptr;
+  if (!::DuplicateHandle(::GetCurrentProcess(), process, ::GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0))
+    return;  // then a close ends quelvar and the child at once, as it would without this
+  const std::lock_guard<std::mutex> hold(awaited_child_lock);
+  if (awaited_child != nullptr) ::CloseHandle(awaited_child);
+  awaited_child = copy;
+}
+
+ChildAwaitedOnClose::~ChildAwaitedOnClose() {
+  const std::lock_guard<std::mutex> hold(awaited_child_lock);
+  if (awaited_child != nullptr) ::CloseHandle(awaited_child);
+  awaited_child = nullptr;
+}
+
+BOOL WINAPI take_console_interrupt(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    // No limit of our own: the system ends the process once its time for the event is
+    // up, whatever the handler is doing.
+    const OwnedHandle child = copy_of_awaited_child();
+    if (child.get() != nullptr) ::WaitForSingleObject(child.get(), INFINITE);
+  }
+  return FALSE;
+}
 
 }  // namespace quelvar::platform

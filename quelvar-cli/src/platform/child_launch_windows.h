@@ -61,9 +61,23 @@ Result<TiedChild> launch_tied_child(const std::wstring& application, std::wstrin
 int exit_status_of(DWORD code);
 
 /// The console control handler in place while the child runs: Ctrl-C and Ctrl-Break
-/// are the child's to act on, so quelvar takes them (TRUE) and does nothing; every
-/// other event goes on to the default handling.
+/// are the child's to act on, so quelvar takes them (TRUE) and does nothing. The
+/// console closing (and log-off and shut-down) reach the child too, and the default
+/// handling would end quelvar at once, closing the job and killing the child in the
+/// middle of its own handler: so the handler first waits for the child awaited on
+/// close (ChildAwaitedOnClose), as long as the system lets it, then returns FALSE,
+/// handing the event on to the default handling, as it does every other event.
 BOOL WINAPI take_console_interrupt(DWORD event);
+
+/// Names process as the child take_console_interrupt waits for on close, for its
+/// lifetime (a copy of the handle is kept, so the caller may close its own).
+class ChildAwaitedOnClose {
+ public:
+  explicit ChildAwaitedOnClose(HANDLE process);
+  ~ChildAwaitedOnClose();
+  ChildAwaitedOnClose(const ChildAwaitedOnClose&) = delete;
+  ChildAwaitedOnClose& operator=(const ChildAwaitedOnClose&) = delete;
+};
 
 /// Installs take_console_interrupt for its lifetime. A handler, unlike ignoring the
 /// events (SetConsoleCtrlHandler with no handler), is not inherited by the child.

@@ -94,6 +94,7 @@ asio::awaitable<Result<int>> run_child_process(const std::string& program, const
   }  // the block with the secrets is wiped as soon as the child has its own copy
   if (!launched->ok()) co_return std::move(*launched).error();
   TiedChild child = std::move(**launched);
+  const ChildAwaitedOnClose awaited_on_close(child.process.get());
   if (started) started();
 
   // The runtime waits on the process handle through the system's thread pool; no

@@ -202,6 +202,25 @@ TEST(ChildProcessWindows, BatchArgumentsAreQuotedForCmdOrRefused) {
   std::filesystem::remove_all(folder);
 }
 
+// A batch file that hands its arguments on to a program: each arrives as it was given,
+// those ending in backslashes included.
+TEST(ChildProcessWindows, ABatchFileForwardsItsArgumentsUnchanged) {
+  const auto folder = scratch("forward");
+  std::filesystem::create_directories(folder);
+  const auto forward = folder / "fwd.cmd";
+  const auto out = folder / "out.txt";
+  std::ofstream(forward, std::ios::binary) << "@\"" << probe() << "\" %*\r\n";
+
+  const std::vector<std::string> args = {"C:\\out dir\\", "next", "a b\\\\", "plain\\", "x&y\\"};
+  std::vector<std::string> given = {"args", out.string()};
+  given.insert(given.end(), args.begin(), args.end());
+  ASSERT_EQ(*run_child(forward.string(), given), 0);
+  std::string expected;
+  for (const std::string& arg : args) expected += arg + '\0';
+  EXPECT_EQ(read_file(out), expected + '\n' + expected);
+  std::filesystem::remove_all(folder);
+}
+
 TEST(ChildProcessWindows, ConsoleInterruptsAreTakenOnlyWhileTheChildRuns) {
   EXPECT_TRUE(take_console_interrupt(CTRL_C_EVENT));
   EXPECT_TRUE(take_console_interrupt(CTRL_BREAK_EVENT));
@@ -221,6 +240,28 @@ TEST(ChildProcessWindows, ConsoleInterruptsAreTakenOnlyWhileTheChildRuns) {
   ASSERT_TRUE(probed.ok());
   if (*probed == 3) GTEST_SKIP() << "no console to send Ctrl-C to";
   EXPECT_EQ(*probed, 0);
+}
+
+// The console closing reaches the child as well; the handler returns (and the default
+// handling ends quelvar and the job) only once the child has ended.
+TEST(ChildProcessWindows, ClosingTheConsoleWaitsForTheChildToEnd) {
+  std::wstring line = L"\"" + std::filesystem::path(probe()).wstring() + L"\" exit-after 300";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+  ::CloseHandle(child.hThread);
+  {
+    const ChildAwaitedOnClose awaited(child.hProcess);
+    EXPECT_FALSE(take_console_interrupt(CTRL_CLOSE_EVENT));
+    EXPECT_EQ(::WaitForSingleObject(child.hProcess, 0), WAIT_OBJECT_0);
+  }
+  // With no child awaited, the event goes on at once.
+  EXPECT_FALSE(take_console_interrupt(CTRL_CLOSE_EVENT));
+  DWORD code = 1;
+  ::GetExitCodeProcess(child.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+  ::CloseHandle(child.hProcess);
 }
 
 // Reads "<child pid> <grandchild pid>" once the probe has written it.

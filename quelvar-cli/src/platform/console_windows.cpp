@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crypto/secret_buffer.h"
+#include "crypto/wiping_allocator.h"
 #include "platform/console_windows.h"
 #include "platform/wide_text.h"
 #include "platform/windows_error.h"
@@ -13,6 +14,10 @@ namespace quelvar::platform {
 namespace {
 
 constexpr std::size_t kConsoleChunk = 4096;
+constexpr std::size_t kConsoleWriteChunk = 8192;
+constexpr wchar_t kCtrlZ = 0x1A;
+
+bool is_high_surrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
 // A read from the console comes as UTF-16 characters, while callers ask for bytes
 // (one at a time for a line): what one console read gave beyond the bytes asked for
@@ -22,10 +27,13 @@ SecretString& pending_console_input() {
   return pending;
 }
 std::size_t pending_offset = 0;
+ConsoleReadCarry console_carry;
+// A line beginning with Ctrl-Z was read: once what came before it is taken, the
+// reader is given the end of input, and the next read asks the console again.
+bool console_input_ended = false;
 
-// One read from the console, as UTF-8 with the console's CR LF line end made LF, as a
-// POSIX terminal gives it.
-Result<void> read_console_into_pending(HANDLE console) {
+// One read from the console into pending; false when it brought the end of the input.
+Result<bool> read_console_into_pending(HANDLE console) {
   std::vector<wchar_t> wide(kConsoleChunk);
   DWORD read = 0;
   // One line, shown as it is typed and edited, whatever mode another program left the
@@ -36,19 +44,15 @@ Result<void> read_console_into_pending(HANDLE console) {
   const BOOL done = ReadConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &read, nullptr);
   const DWORD error = GetLastError();
   if (mode_known) SetConsoleMode(console, mode);
-  if (!done) {
-    SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
-    return windows_error(error);
-  }
   SecretString& pending = pending_console_input();
   pending.clear();
   pending_offset = 0;
-  for (DWORD i = 0; i < read; ++i) {
-    if (wide[i] == L'\r' && i + 1 < read && wide[i + 1] == L'\n') continue;
-    append_wide_as_utf8(std::wstring_view(&wide[i], 1), pending);
-  }
+  bool more = false;
+  if (done && read > 0) more = append_console_read(std::wstring_view(wide.data(), read), console_carry, pending);
   SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
-  return {};
+  if (!done) return windows_error(error);
+  // A read that gives nothing (the line cut short by Ctrl-C) ends the input too.
+  return more;
 }
 
 Result<void> write_bytes(HANDLE handle, std::string_view text) {
@@ -69,7 +73,7 @@ Result<void> write_console(HANDLE console, std::string_view text) {
   Result<void> outcome;
   while (!rest.empty()) {
     DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192));
+    const DWORD chunk = static_cast<DWORD>(console_write_chunk(rest, kConsoleWriteChunk));
     if (!WriteConsoleW(console, rest.data(), chunk, &written, nullptr) || written == 0) {
       outcome = last_windows_error();
       break;
@@ -87,6 +91,37 @@ Result<void> write_text(DWORD stream, std::string_view text) {
 }
 
 }  // namespace
+
+bool append_console_read(std::wstring_view read, ConsoleReadCarry& carry, SecretString& out) {
+  // The units kept, in a vector (a wide string would keep a short read in its own
+  // storage, which no allocator wipes).
+  std::vector<wchar_t, WipingAllocator<wchar_t>> text;
+  text.reserve(read.size() + 1);
+  if (carry.high_surrogate != 0) text.push_back(carry.high_surrogate);
+  carry.high_surrogate = 0;
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    const wchar_t c = read[i];
+    if (carry.at_line_start && c == kCtrlZ) {
+      append_wide_as_utf8(std::wstring_view(text.data(), text.size()), out);
+      carry.at_line_start = true;
+      return false;
+    }
+    if (c == L'\r' && i + 1 < read.size() && read[i + 1] == L'\n') continue;
+    text.push_back(c);
+    carry.at_line_start = c == L'\n';
+  }
+  if (!text.empty() && is_high_surrogate(text.back())) {
+    carry.high_surrogate = text.back();
+    text.pop_back();
+  }
+  append_wide_as_utf8(std::wstring_view(text.data(), text.size()), out);
+  return true;
+}
+
+std::size_t console_write_chunk(std::wstring_view text, std::size_t limit) {
+  if (text.size() <= limit) return text.size();
+  return is_high_surrogate(text[limit - 1]) ? limit - 1 : limit;
+}
 
 bool names_terminal_pipe(std::wstring_view pipe_name) {
   const auto last_backslash = pipe_name.find_last_of(L'\\');
@@ -118,11 +153,15 @@ Result<std::size_t> read_standard_input(std::span<std::uint8_t> into) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (handle_is_console(input)) {
     SecretString& pending = pending_console_input();
-    if (pending_offset == pending.size()) {
-      if (auto read = read_console_into_pending(input); !read) return std::move(read).error();
-      // A read that gives nothing (the line cut short by Ctrl-C) ends the input. Ctrl-Z
-      // comes as the byte 0x1A, as any other character.
-      if (pending.empty()) return std::size_t{0};
+    // A read may bring no bytes yet (only the first half of a pair): then read again.
+    while (pending_offset == pending.size()) {
+      if (console_input_ended) {
+        console_input_ended = false;
+        return std::size_t{0};
+      }
+      auto more = read_console_into_pending(input);
+      if (!more) return std::move(more).error();
+      console_input_ended = !*more;
     }
     const std::size_t n = std::min(into.size(), pending.size() - pending_offset);
     std::memcpy(into.data(), pending.data() + pending_offset, n);

@@ -3,9 +3,34 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string_view>
 
+#include "crypto/secret_buffer.h"
+
 namespace quelvar::platform {
+
+/// What one read from the console leaves for the next.
+struct ConsoleReadCarry {
+  /// A high surrogate that ended the last read, waiting for its low half; 0 if none.
+  wchar_t high_surrogate = 0;
+  /// Whether the next read begins a line.
+  bool at_line_start = true;
+};
+
+/// Appends one read from the console (what ReadConsoleW gave) to out as the bytes
+/// standard input yields: UTF-8, converted as a whole, so that a character outside the
+/// BMP (two UTF-16 units) stays one, even when the read ends between its halves; and
+/// the console's CR LF made LF, as a POSIX terminal gives it. A line that begins with
+/// Ctrl-Z (0x1A) ends the input, as the C runtime reads a console: false then, out
+/// holding what came before that line and the rest of the read dropped. Anywhere else
+/// Ctrl-Z is a character like any other.
+bool append_console_read(std::wstring_view read, ConsoleReadCarry& carry, SecretString& out);
+
+/// How many of the first units of text one WriteConsoleW call is given, at most limit
+/// (limit >= 2): never a high surrogate without the low one after it, which the console
+/// would show as two broken characters.
+std::size_t console_write_chunk(std::wstring_view text, std::size_t limit);
 
 /// Whether a pipe's name (its full name or only what follows the last backslash) is the
 /// one an MSYS or Cygwin terminal gives the pipes behind its pseudo-console: it begins

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace quelvar::platform {
 namespace {
 
@@ -50,8 +53,15 @@ std::wstring environment_value(const wchar_t* name) {
 std::vector<std::wstring> program_search_candidates(std::wstring_view program, std::wstring_view path,
                                                     std::wstring_view pathext) {
   if (program.empty()) return {};
+  const std::wstring_view startable[] = {L".COM", L".EXE", L".BAT", L".CMD"};
   std::vector<std::wstring> extensions = list_items(pathext);
-  if (extensions.empty()) extensions = {L".COM", L".EXE", L".BAT", L".CMD"};
+  std::erase_if(extensions, [&](const std::wstring& extension) {
+    return std::none_of(std::begin(startable), std::end(startable), [&](std::wstring_view known) {
+      return extension.size() == known.size() && ends_with_ignoring_case(extension, known);
+    });
+  });
+  if (extensions.empty())
+    for (const std::wstring_view extension : startable) extensions.emplace_back(extension);
 
   // The names to try in each folder.
   std::vector<std::wstring> names;

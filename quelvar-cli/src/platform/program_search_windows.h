@@ -12,10 +12,13 @@
 
 namespace quelvar::platform {
 
-/// The paths tried for program, in order, given the values of PATH and PATHEXT
-/// (".COM;.EXE;.BAT;.CMD" when empty). A name whose extension is one of PATHEXT is
-/// tried as it is; any other gets each extension of PATHEXT in turn. An empty folder
-/// of PATH is skipped; a folder in double quotes may hold ";". None for an empty name.
+/// The paths tried for program, in order, given the values of PATH and PATHEXT. Of
+/// PATHEXT only the extensions CreateProcess can start are kept (.COM, .EXE, .BAT,
+/// .CMD): it also lists scripts and documents (.JS, .VBS, .MSC, ...), and such a file
+/// found first would stop the search with one that cannot start. With none of those
+/// four left, all four are used. A name whose extension is a kept one is tried as it
+/// is; any other gets each kept extension in turn. An empty folder of PATH is skipped;
+/// a folder in double quotes may hold ";". None for an empty name.
 std::vector<std::wstring> program_search_candidates(std::wstring_view program, std::wstring_view path,
                                                     std::wstring_view pathext);
 

@@ -28,6 +28,11 @@ TEST(ProgramSearch, CandidatesFollowPathAndPathext) {
       {L"tool.exe", L"C:\\a", L".COM;.EXE", {L"C:\\a\\tool.exe"}},
       {L"tool.v2", L"C:\\a", L".EXE", {L"C:\\a\\tool.v2.EXE"}},
       {L"tool", L"C:\\a", L"", {L"C:\\a\\tool.COM", L"C:\\a\\tool.EXE", L"C:\\a\\tool.BAT", L"C:\\a\\tool.CMD"}},
+      // Only extensions CreateProcess starts: scripts and documents are passed over.
+      {L"tool", L"C:\\a", L".JS;.exe;.VBS;.PY;.MSC;.cmd", {L"C:\\a\\tool.exe", L"C:\\a\\tool.cmd"}},
+      {L"tool", L"C:\\a", L".JS;.VBS", {L"C:\\a\\tool.COM", L"C:\\a\\tool.EXE", L"C:\\a\\tool.BAT", L"C:\\a\\tool.CMD"}},
+      {L"tool.js", L"C:\\a", L".JS;.EXE", {L"C:\\a\\tool.js.EXE"}},
+      {L"tool", L"C:\\a", L".EXEC;.EX", {L"C:\\a\\tool.COM", L"C:\\a\\tool.EXE", L"C:\\a\\tool.BAT", L"C:\\a\\tool.CMD"}},
       // A folder in the name: as given.
       {L".\\tool", L"C:\\a", L".EXE", {L".\\tool.EXE"}},
       {L"sub/tool.bat", L"C:\\a", L".EXE;.BAT", {L"sub/tool.bat"}},
@@ -60,6 +65,13 @@ TEST(ProgramSearch, FindsOnPathButNotInTheCurrentFolder) {
   ::SetEnvironmentVariableW(L"PATH", ((root / "bin").wstring() + L";" + (root / "more").wstring()).c_str());
   EXPECT_EQ(find_program(L"qv-tool"), (root / "more" / "qv-tool.CMD").wstring());
   EXPECT_EQ(find_program(L".\\qv-tool"), std::wstring(L".\\qv-tool.EXE"));
+
+  // A script earlier on PATH, of a type PATHEXT lists, does not hide the program.
+  std::filesystem::create_directories(root / "scripts");
+  std::ofstream(root / "scripts" / "qv-tool.js") << "WScript.Echo('no')";
+  ::SetEnvironmentVariableW(L"PATHEXT", L".JS;.EXE");
+  ::SetEnvironmentVariableW(L"PATH", ((root / "scripts").wstring() + L";" + (root / "here").wstring()).c_str());
+  EXPECT_EQ(find_program(L"qv-tool"), (root / "here" / "qv-tool.EXE").wstring());
 
   ::SetCurrentDirectoryW(saved_folder);
   ::SetEnvironmentVariableW(L"PATH", had_path ? saved_path : nullptr);
