@@ -37,9 +37,10 @@ constexpr JsonField kRequestFields[] = {
     quelvar::foundation::text_field<&NativeHostRequest::request_id>("request_id", Need::Optional),
     quelvar::foundation::text_or_null_field<&NativeHostRequest::origin>("origin"),
 };
-constexpr quelvar::foundation::JsonShape kRequestShape{"a request object or array", kRequestFields,
-                                                       quelvar::foundation::JsonWording::Members,
-                                                       quelvar::foundation::OtherRoots::Positional};
+constexpr quelvar::foundation::JsonShape kRequestShape{.expected = "a request object or array",
+                                                       .fields = kRequestFields,
+                                                       .wording = quelvar::foundation::JsonWording::Members,
+                                                       .other_roots = quelvar::foundation::OtherRoots::Positional};
 
 }  // namespace
 
