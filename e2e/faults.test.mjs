@@ -281,6 +281,7 @@ test('terminal: every quoted piece of the error line is cut and escaped', LIMIT,
     assert.ok(check(result.stderr.trimEnd()), `${what}: ${result.stderr.slice(0, 300)}`);
     assert.ok(!/[\u202a-\u202e\u2066-\u2069]/.test(result.stderr), `${what}: raw bidi control`);
   }
+  await service.reset();
   bidi.config.cleanup();
 });
 
