@@ -262,20 +262,26 @@ test('terminal: reports and JSON cannot drive a terminal; pipes get the bytes', 
 
 test('terminal: every quoted piece of the error line is cut and escaped', LIMIT, async () => {
   const bidi = await loggedInSession(service, 'bidi@example.com');
+  const digits = '7'.repeat(5000);
   const cases = [
-    ['a bidirectional item id', bidi, [], (line) => line.startsWith("[quelvar-cli] Erro criptográfico: unwrap_record_key 'a1\\u202eKO :oterces\\u2066': ")],
+    ['a bidirectional item id', bidi, [], ['list'], (line) => line.startsWith("[quelvar-cli] Erro criptográfico: unwrap_record_key 'a1\\u202eKO :oterces\\u2066': ")],
+    // The reader names what broke the text and where; it quotes nothing of it.
     ['an answer that never closes its string', session,
-      [{ path: '/v1/account/me', content_type: 'application/json', body: `{"account":"${'x'.repeat(5000)}` }],
-      (line) => line.includes(`last read: '"${'x'.repeat(999)}…'`) && line.length < 1300],
+      [{ path: '/v1/account/me', content_type: 'application/json', body: `{"account":"${'x'.repeat(5000)}` }], ['status'],
+      (line) => line === '[quelvar-cli] Erro de rede: error decoding response body: unterminated string at line 1 column 5013'],
+    ['a vault listing whose first item holds a number of 5,000 digits', session,
+      [{ path: '/v1/vault/items', content_type: 'application/json', body: `[{"id":"n-1","version":${digits}}]` }], ['list'],
+      (line) => line === '[quelvar-cli] Erro de rede: error decoding response body: number out of range at line 1 column 24'],
   ];
-  for (const [what, who, faults, check] of cases) {
+  for (const [what, who, faults, args, check] of cases) {
     await service.reset();
     if (faults.length) await service.addFaults(faults);
-    const result = await who.run(who === bidi ? ['list'] : ['status']);
+    const result = await who.run(args);
     assert.equal(result.status, 1, what);
     assert.ok(check(result.stderr.trimEnd()), `${what}: ${result.stderr.slice(0, 300)}`);
     assert.ok(!/[\u202a-\u202e\u2066-\u2069]/.test(result.stderr), `${what}: raw bidi control`);
   }
+  await service.reset();
   bidi.config.cleanup();
 });
 

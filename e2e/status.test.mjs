@@ -187,9 +187,9 @@ describe('quelvar status', () => {
   // answer that is not JSON: never cut at a NUL, never skipped past a byte-order mark,
   // never walked deep enough to exhaust the stack.
   for (const [name, body, reason] of [
-    ['a tail hidden behind a NUL byte', '{"a":1}\u0000{"b":2}', 'NUL byte in JSON text'],
-    ['a byte-order mark', '\ufeff{"a":1}', 'a byte-order mark is not JSON'],
-    ['300000 nested arrays', '['.repeat(300_000) + ']'.repeat(300_000), 'JSON nested deeper than 128 levels'],
+    ['a tail hidden behind a NUL byte', '{"a":1}\u0000{"b":2}', 'NUL byte in JSON text at line 1 column 8'],
+    ['a byte-order mark', '\ufeff{"a":1}', 'a byte-order mark is not JSON at line 1 column 1'],
+    ['300000 nested arrays', '['.repeat(300_000) + ']'.repeat(300_000), 'JSON nested deeper than 128 levels at line 1 column 129'],
   ]) {
     test(`an account answer with ${name} is a network error`, async () => {
       await service.reset();

@@ -15,7 +15,7 @@ seconds="${1:-600}"
 shift || true
 out="${FUZZ_BUILD:-build-fuzz}"
 all_targets=(command_line session_file device_key vault_items record_document opaque_ke2 login_answers
-             breach_range service_answers secret_references desktop_host)
+             breach_range service_answers secret_references desktop_host json_reader)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all_targets[@]}")
 

@@ -135,9 +135,9 @@ TEST(HostProcess, EndOfInputAndFatalErrors) {
        "Error: Serialization(\"expected a member name or `}`, found `o` at line 1 column 2\")\n"},
       {"answer, then a request with a second one after a NUL",
        ping + frame(std::string(R"({"action":"PING"})") + '\0' + R"({"action":"LOCK_NOW"})"), 1, 1,
-       "Error: Serialization(\"expected end of input, found byte 0x00 at line 1 column 18\")\n"},
+       "Error: Serialization(\"NUL byte in JSON text at line 1 column 18\")\n"},
       {"answer, then a request after a byte-order mark", ping + frame("\xEF\xBB\xBF" R"({"action":"PING"})"),
-       1, 1, "Error: Serialization(\"expected a value, found a byte-order mark at line 1 column 1\")\n"},
+       1, 1, "Error: Serialization(\"a byte-order mark is not JSON at line 1 column 1\")\n"},
       {"answer, then action given twice", ping + frame(R"({"action":"PING","action":"PING"})"), 1,
        1, "Error: Serialization(\"duplicate member `action`\")\n"},
   };

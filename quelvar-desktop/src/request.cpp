@@ -3,7 +3,7 @@
 #include <array>
 
 #include "foundation/json_decoder.h"
-#include "json_reader.h"
+#include "foundation/json_reader.h"
 #include "unicode_text.h"
 
 namespace quelvar_desktop {
@@ -27,8 +27,6 @@ std::string_view strip_trailing_slashes(std::string_view text) {
 
 using quelvar::foundation::JsonDecoder;
 using quelvar::foundation::JsonField;
-using quelvar::foundation::JsonScalar;
-using quelvar::foundation::JsonType;
 using quelvar::foundation::Need;
 
 // The request's shape: three members, by name or by position. Other members are
@@ -39,54 +37,21 @@ constexpr JsonField kRequestFields[] = {
     quelvar::foundation::text_field<&NativeHostRequest::request_id>("request_id", Need::Optional),
     quelvar::foundation::text_or_null_field<&NativeHostRequest::origin>("origin"),
 };
-constexpr quelvar::foundation::JsonShape kRequestShape{"a request object or array", kRequestFields,
-                                                       quelvar::foundation::JsonWording::Members,
-                                                       quelvar::foundation::OtherRoots::Positional};
-
-// Hands the host reader's events to the decoder.
-class DecoderFeed final : public JsonEvents {
- public:
-  explicit DecoderFeed(JsonDecoder& decoder) : decoder_(decoder) {}
-
-  bool null() override { return decoder_.scalar(JsonScalar{}); }
-  bool boolean(bool value) override {
-    JsonScalar scalar;
-    scalar.type = JsonType::Boolean;
-    scalar.boolean = value;
-    return decoder_.scalar(scalar);
-  }
-  bool number() override {
-    JsonScalar scalar;
-    scalar.type = JsonType::Number;
-    return decoder_.scalar(scalar);
-  }
-  bool string(std::string& text) override {
-    JsonScalar scalar;
-    scalar.type = JsonType::String;
-    scalar.text = text;
-    return decoder_.scalar(scalar);
-  }
-  bool start_object() override { return decoder_.start_object(); }
-  bool key(std::string& name) override { return decoder_.key(name); }
-  bool end_object() override { return decoder_.end_object(); }
-  bool start_array() override { return decoder_.start_array(); }
-  bool end_array() override { return decoder_.end_array(); }
-  std::string stop_reason() const override { return decoder_.error(); }
-
- private:
-  JsonDecoder& decoder_;
-};
+constexpr quelvar::foundation::JsonShape kRequestShape{.expected = "a request object or array",
+                                                       .fields = kRequestFields,
+                                                       .wording = quelvar::foundation::JsonWording::Members,
+                                                       .other_roots = quelvar::foundation::OtherRoots::Positional};
 
 }  // namespace
 
 Result<NativeHostRequest> decode_request(std::span<const std::uint8_t> payload) {
   NativeHostRequest request;
   JsonDecoder decoder(kRequestShape, &request);
-  DecoderFeed feed(decoder);
   // Every byte of the payload is read: anything but white space after the value,
   // a NUL included, is an error.
-  if (auto read = read_json(payload, feed); !read) return std::move(read).error();
-  if (!decoder.finish()) return HostError::serialization(decoder.error());
+  const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
+  if (const auto fault = quelvar::foundation::read_json(text, decoder))
+    return HostError::serialization(fault->not_json ? fault->described(text) : fault->description);
   return request;
 }
 

@@ -77,17 +77,17 @@ TEST(DecodeRequest, RefusedFormsWithTheReadersText) {
       // follows it is never silently dropped (here, a second action).
       {std::string(R"({"action":"PING","origin":"moz-extension://a"})") + '\0' +
            R"({"action":"LOCK_NOW"})",
-       "expected end of input, found byte 0x00 at line 1 column 47"},
-      {std::string(R"({"action":"PING"})") + '\0', "expected end of input, found byte 0x00 at line 1 column 18"},
+       "NUL byte in JSON text at line 1 column 47"},
+      {std::string(R"({"action":"PING"})") + '\0', "NUL byte in JSON text at line 1 column 18"},
       {std::string(R"({"action":"PI)") + '\0' + R"(NG"})",
-       "control character U+0000 in a string at line 1 column 14"},
+       "NUL byte in JSON text at line 1 column 14"},
       // A byte-order mark is not JSON.
-      {"\xEF\xBB\xBF{\"action\":\"PING\"}", "expected a value, found a byte-order mark at line 1 column 1"},
-      {"\xEF\xBB\xBF[\"PING\"]", "expected a value, found a byte-order mark at line 1 column 1"},
+      {"\xEF\xBB\xBF{\"action\":\"PING\"}", "a byte-order mark is not JSON at line 1 column 1"},
+      {"\xEF\xBB\xBF[\"PING\"]", "a byte-order mark is not JSON at line 1 column 1"},
       // Ignored members must still be JSON, and not too deep.
       {R"({"action":"PING","x":1e})", "expected a digit, found `}` at line 1 column 24"},
       {R"({"action":"PING","x":)" + std::string(128, '[') + std::string(128, ']') + "}",
-       "nested deeper than 128 levels at line 1 column 149"},
+       "JSON nested deeper than 128 levels at line 1 column 149"},
   };
   for (const auto& [json, text] : cases) {
     auto request = decode(json);

@@ -1,5 +1,7 @@
 #include "foundation/json_decode_error.h"
 
+#include "foundation/json_limits.h"
+
 namespace quelvar::foundation {
 namespace {
 
@@ -37,6 +39,18 @@ std::string member_found(JsonType found) {
 
 std::string quoted(std::string_view name) { return "`" + std::string(name) + "`"; }
 
+std::string hex2(unsigned char c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return {kHex[c >> 4], kHex[c & 0xF]};
+}
+
+std::string found_at(std::string_view text, std::size_t offset) {
+  if (offset >= text.size()) return "end of input";
+  const auto c = static_cast<unsigned char>(text[offset]);
+  if (c > 0x20 && c < 0x7F) return quoted(std::string_view(&text[offset], 1));
+  return "byte 0x" + hex2(c);
+}
+
 }  // namespace
 
 std::string word_decode_error(const JsonDecodeError& error, JsonWording wording) {
@@ -64,6 +78,35 @@ std::string word_decode_error(const JsonDecodeError& error, JsonWording wording)
   }
   return problem + std::string(": ") + field_found(error, wording == JsonWording::Fields) + ", expected " +
          std::string(error.expected);
+}
+
+}  // namespace quelvar::foundation
+
+namespace quelvar::foundation {
+
+std::string word_syntax_fault(JsonSyntaxFault fault, std::string_view text, std::size_t offset) {
+  const auto expected = [&](const char* what) { return std::string("expected ") + what + ", found " + found_at(text, offset); };
+  switch (fault) {
+    case JsonSyntaxFault::ExpectedValue: return expected("a value");
+    case JsonSyntaxFault::ExpectedName: return expected("a member name");
+    case JsonSyntaxFault::ExpectedNameOrObjectEnd: return expected("a member name or `}`");
+    case JsonSyntaxFault::ExpectedColon: return expected("`:`");
+    case JsonSyntaxFault::ExpectedCommaOrObjectEnd: return expected("`,` or `}`");
+    case JsonSyntaxFault::ExpectedCommaOrArrayEnd: return expected("`,` or `]`");
+    case JsonSyntaxFault::ExpectedEnd: return expected("end of input");
+    case JsonSyntaxFault::ExpectedDigit: return expected("a digit");
+    case JsonSyntaxFault::InvalidLiteral: return "invalid literal";
+    case JsonSyntaxFault::UnterminatedString: return "unterminated string";
+    case JsonSyntaxFault::ControlCharacter:
+      return "control character U+00" + hex2(static_cast<unsigned char>(text[offset])) + " in a string";
+    case JsonSyntaxFault::InvalidUtf8: return "invalid UTF-8 in a string";
+    case JsonSyntaxFault::InvalidEscape: return "invalid escape";
+    case JsonSyntaxFault::InvalidUnicodeEscape: return "invalid \\u escape";
+    case JsonSyntaxFault::UnpairedSurrogate: return "unpaired surrogate";
+    case JsonSyntaxFault::TooDeep: return json_depth_reason();
+    case JsonSyntaxFault::NumberOutOfRange: return "number out of range";
+  }
+  return {};
 }
 
 }  // namespace quelvar::foundation

@@ -1,8 +1,8 @@
 #pragma once
-// The wording of every decoding error of both programs: a member missing or given
-// twice, a value of the wrong type, an array of the wrong length. Readers word their
-// own syntax errors; everything about a document's shape is worded here, in one of
-// the two dialects the programs speak:
+// The wording of every decoding error of both programs: a text that is not JSON (the
+// reader's syntax faults, worded once for both), a member missing or given twice, a
+// value of the wrong type, an array of the wrong length. A document's shape is worded
+// in one of the two dialects the programs speak:
 //   - Fields: the command-line client's "invalid type: integer `1`, expected a
 //     string", "invalid value: integer `1`, expected i64", "missing field `x`",
 //     "duplicate field `x`", "invalid length 8, expected struct X with 9 elements";
@@ -56,5 +56,31 @@ struct JsonDecodeError {
 
 /// The message, in the given dialect.
 std::string word_decode_error(const JsonDecodeError& error, JsonWording wording);
+
+/// Why a text is not JSON, as foundation/json_reader.h finds it.
+enum class JsonSyntaxFault : std::uint8_t {
+  ExpectedValue,
+  ExpectedName,
+  ExpectedNameOrObjectEnd,
+  ExpectedColon,
+  ExpectedCommaOrObjectEnd,
+  ExpectedCommaOrArrayEnd,
+  ExpectedEnd,
+  ExpectedDigit,
+  InvalidLiteral,
+  UnterminatedString,
+  ControlCharacter,
+  InvalidUtf8,
+  InvalidEscape,
+  InvalidUnicodeEscape,
+  UnpairedSurrogate,
+  TooDeep,
+  NumberOutOfRange,
+};
+
+/// The description of a syntax fault at `offset` in `text`, without its position. What
+/// stands there is named, never quoted raw: end of input, a printable ASCII character
+/// in backticks, or a byte's value.
+std::string word_syntax_fault(JsonSyntaxFault fault, std::string_view text, std::size_t offset);
 
 }  // namespace quelvar::foundation

@@ -10,7 +10,6 @@ JsonType type_of(bool object) { return object ? JsonType::Object : JsonType::Arr
 bool accepts(const JsonField& field, const JsonScalar& value) {
   switch (field.kind) {
     case FieldKind::Text: return value.type == JsonType::String || (field.null_allowed && value.type == JsonType::Null);
-    case FieldKind::Boolean: return value.type == JsonType::Boolean;
     case FieldKind::Integer:
       return value.number == NumberForm::Signed ||
              (value.number == NumberForm::Unsigned && value.unsigned_value <= INT64_MAX);
@@ -95,14 +94,10 @@ bool JsonDecoder::begin_root(Begin begin, const JsonScalar* value) {
 }
 
 bool JsonDecoder::begin_record(const JsonShape& shape, void* record, Begin begin, const JsonScalar* value) {
-  if (begin == Begin::Object) {
-    frames_[tables_++] = Frame{&shape, record};
-    return true;
-  }
-  if (begin == Begin::Array && shape.other_roots == OtherRoots::Positional) {
-    Frame frame{&shape, record};
-    frame.positional = true;
-    frames_[tables_++] = frame;
+  if (begin == Begin::Object || (begin == Begin::Array && shape.other_roots == OtherRoots::Positional)) {
+    frame_ = Frame{&shape, record};
+    frame_.positional = begin == Begin::Array;
+    in_record_ = true;
     return true;
   }
   if (shape.other_roots == OtherRoots::Accepted) {
@@ -114,18 +109,9 @@ bool JsonDecoder::begin_record(const JsonShape& shape, void* record, Begin begin
 }
 
 bool JsonDecoder::take(Frame& frame, const JsonField& field, Begin begin, const JsonScalar* value) {
-  switch (field.kind) {
-    case FieldKind::Ignored: return begin == Begin::Scalar || pass(begin, nullptr);
-    case FieldKind::AnyValue: {
-      JsonValueSink* sink = field.sink(frame.record);
-      return begin == Begin::Scalar ? sink->scalar(*value) : pass(begin, sink);
-    }
-    case FieldKind::Table:
-      if (begin != Begin::Object) return wrong_type(&field, begin, value, field.expected);
-      if (tables_ == kMostTables) return pass(begin, nullptr);  // deeper than any shape goes
-      frames_[tables_++] = Frame{field.table, field.inner(frame.record)};
-      return true;
-    default: break;
+  if (field.kind == FieldKind::AnyValue) {
+    JsonValueSink* sink = field.sink(frame.record);
+    return begin == Begin::Scalar ? sink->scalar(*value) : pass(begin, sink);
   }
   if (begin == Begin::Scalar && field.kind == FieldKind::Integer && value->number == NumberForm::Unsigned &&
       !accepts(field, *value)) {
@@ -163,9 +149,9 @@ bool JsonDecoder::begin_value(Begin begin, const JsonScalar* value) {
     if (begin == Begin::Scalar) return whole_->scalar(*value);
     return pass(begin, whole_);
   }
-  if (tables_ == 0) return begin_root(begin, value);
+  if (!in_record_) return begin_root(begin, value);
 
-  Frame& frame = frames_[tables_ - 1];
+  Frame& frame = frame_;
   const JsonField* field = frame.current;
   if (frame.positional) {
     const std::size_t count = frame.shape->fields.size();
@@ -193,7 +179,7 @@ bool JsonDecoder::start_array() { return begin_value(Begin::Array, nullptr); }
 bool JsonDecoder::key(std::string_view name) {
   if (pending_) return true;
   if (passing_ > 0) return passing_to_ ? passing_to_->key(name) : true;
-  Frame& frame = frames_[tables_ - 1];
+  Frame& frame = frame_;
   frame.current = nullptr;
   const auto fields = frame.shape->fields;
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -226,8 +212,9 @@ bool JsonDecoder::close_element(const Frame& frame) {
 }
 
 bool JsonDecoder::close_frame() {
-  Frame& frame = frames_[--tables_];
-  if (tables_ > 0 || listing_) return frame.positional ? close_element(frame) : missing(frame);
+  in_record_ = false;
+  const Frame& frame = frame_;
+  if (listing_) return frame.positional ? close_element(frame) : missing(frame);
   root_frame_ = frame;
   if (frame.positional && judged_shape().judging == Judging::MissingAtEnd) {
     // Only the length is judged now; the members once the whole text was read.
@@ -247,7 +234,7 @@ bool JsonDecoder::end_object() {
 bool JsonDecoder::end_array() {
   if (pending_) return true;
   if (passing_ > 0) return pass_end(false);
-  if (tables_ == 0 && listing_) {
+  if (!in_record_ && listing_) {
     listing_ = false;
     return true;
   }

@@ -52,7 +52,7 @@ class JsonValueSink {
   ~JsonValueSink() = default;
 };
 
-enum class FieldKind : std::uint8_t { Text, Integer, Boolean, Table, Ignored, AnyValue };
+enum class FieldKind : std::uint8_t { Text, Integer, AnyValue };
 enum class Need : std::uint8_t { Required, Optional };
 /// A member given twice: refused when its name comes, refused when its value comes
 /// (after the value's type has been judged), or the last one taken.
@@ -63,20 +63,17 @@ struct JsonShape;
 /// One row of a shape. Build rows with the *_field helpers below.
 struct JsonField {
   std::string_view name;
-  FieldKind kind = FieldKind::Ignored;
+  FieldKind kind = FieldKind::Text;
   Need need = Need::Optional;
   Repeat repeat = Repeat::RefusedAtName;
   /// Text: null is taken too (the place receives the null).
   bool null_allowed = false;
   /// How the expected value is named in a wrong-type error.
   std::string_view expected;
-  /// Text, Integer, Boolean: stores the value in the record.
+  /// Text, Integer: stores the value in the record.
   void (*put)(void* record, const JsonScalar& value) = nullptr;
   /// AnyValue: the sink inside the record that takes the value.
   JsonValueSink* (*sink)(void* record) = nullptr;
-  /// Table: the nested shape and the nested record inside the record.
-  const JsonShape* table = nullptr;
-  void* (*inner)(void* record) = nullptr;
 };
 
 /// What an outermost value other than an object means: refused (a wrong type), taken
@@ -93,17 +90,11 @@ enum class PositionalCount : std::uint8_t { UpToAll, All };
 /// so that a text that is not JSON is always reported as such.
 enum class Judging : std::uint8_t { AtOnce, MissingAtEnd, SyntaxFirst };
 
+/// A document's shape, written at its definition with designated initializers.
 struct JsonShape {
-  constexpr JsonShape(std::string_view expected_, std::span<const JsonField> fields_,
-                      JsonWording wording_ = JsonWording::Fields, OtherRoots other_roots_ = OtherRoots::Refused,
-                      Judging judging_ = Judging::AtOnce, JsonValueSink* (*other_root_)(void*) = nullptr,
-                      PositionalCount positional_count_ = PositionalCount::UpToAll)
-      : expected(expected_), fields(fields_), wording(wording_), other_roots(other_roots_), judging(judging_),
-        other_root(other_root_), positional_count(positional_count_) {}
-
   /// How the document is named when its outermost value has the wrong type.
-  std::string_view expected;
-  std::span<const JsonField> fields;
+  std::string_view expected = {};
+  std::span<const JsonField> fields = {};
   JsonWording wording = JsonWording::Fields;
   OtherRoots other_roots = OtherRoots::Refused;
   Judging judging = Judging::AtOnce;
@@ -123,10 +114,11 @@ struct JsonShape {
 template <class List>
 constexpr JsonShape list_shape(std::string_view expected, const JsonShape& element,
                                JsonWording wording = JsonWording::Fields, Judging judging = Judging::AtOnce) {
-  JsonShape shape(expected, {}, wording, OtherRoots::Refused, judging);
-  shape.elements = &element;
-  shape.append = [](void* list) -> void* { return &static_cast<List*>(list)->emplace_back(); };
-  return shape;
+  return JsonShape{.expected = expected,
+                   .wording = wording,
+                   .judging = judging,
+                   .elements = &element,
+                   .append = [](void* list) -> void* { return &static_cast<List*>(list)->emplace_back(); }};
 }
 
 class JsonDecoder {
@@ -160,7 +152,6 @@ class JsonDecoder {
     bool positional = false;
     std::size_t elements = 0;
   };
-  static constexpr std::size_t kMostTables = 8;
 
   enum class Begin { Scalar, Object, Array };
   bool begin_value(Begin begin, const JsonScalar* value);
@@ -179,8 +170,9 @@ class JsonDecoder {
   const JsonShape* root_shape_ = nullptr;
   void* root_record_ = nullptr;
   JsonValueSink* whole_ = nullptr;
-  Frame frames_[kMostTables];
-  std::size_t tables_ = 0;
+  // The record being filled: the document's, or the current element's of a list.
+  Frame frame_;
+  bool in_record_ = false;
   // A list document's outermost array is open.
   bool listing_ = false;
   // Inside a value that is skipped (sink null) or handed to a sink: its open depth.
@@ -252,16 +244,6 @@ constexpr JsonField text_or_null_field(std::string_view name, Need need = Need::
   return field;
 }
 
-template <auto M>
-constexpr JsonField boolean_field(std::string_view name, Need need = Need::Required,
-                                  Repeat repeat = Repeat::RefusedAtName) {
-  using R = json_field_detail::RecordOf<M>;
-  JsonField field = json_field_detail::row(name, FieldKind::Boolean, need, repeat);
-  field.expected = "a boolean";
-  field.put = [](void* record, const JsonScalar& value) { static_cast<R*>(record)->*M = value.boolean; };
-  return field;
-}
-
 /// A whole number that fits a signed 64-bit integer; a larger one is out of range.
 template <auto M>
 constexpr JsonField integer_field(std::string_view name, Need need = Need::Required,
@@ -276,11 +258,6 @@ constexpr JsonField integer_field(std::string_view name, Need need = Need::Requi
   return field;
 }
 
-/// A member whose value is not read; named so that a repeat can be refused.
-constexpr JsonField ignored_field(std::string_view name, Repeat repeat = Repeat::RefusedAtName) {
-  return json_field_detail::row(name, FieldKind::Ignored, Need::Optional, repeat);
-}
-
 /// Any JSON value, handed to a JsonValueSink member of the record.
 template <auto M>
 constexpr JsonField value_field(std::string_view name, Need need = Need::Optional,
@@ -288,18 +265,6 @@ constexpr JsonField value_field(std::string_view name, Need need = Need::Optiona
   using R = json_field_detail::RecordOf<M>;
   JsonField field = json_field_detail::row(name, FieldKind::AnyValue, need, repeat);
   field.sink = [](void* record) -> JsonValueSink* { return &(static_cast<R*>(record)->*M); };
-  return field;
-}
-
-/// An object member decoded by its own shape into a member record.
-template <auto M>
-constexpr JsonField table_field(std::string_view name, const JsonShape& shape, Need need = Need::Required,
-                                Repeat repeat = Repeat::RefusedAtName) {
-  using R = json_field_detail::RecordOf<M>;
-  JsonField field = json_field_detail::row(name, FieldKind::Table, need, repeat);
-  field.expected = shape.expected;
-  field.table = &shape;
-  field.inner = [](void* record) -> void* { return &(static_cast<R*>(record)->*M); };
   return field;
 }
 

@@ -54,19 +54,17 @@ struct Feed {
 struct Account {
   std::string name;
   std::string token;
-  bool active = false;
   std::int64_t age = 0;
 };
 
 constexpr JsonField kAccountFields[] = {
     text_field<&Account::name>("name"),
     text_field<&Account::token>("token", Need::Required, Repeat::RefusedAtValue),
-    boolean_field<&Account::active>("active", Need::Optional),
     integer_field<&Account::age>("age", Need::Optional),
 };
 
 TEST(JsonDecoder, FillsARecordFromItsTableAndIgnoresOtherMembers) {
-  constexpr JsonShape shape{"struct Account", kAccountFields, JsonWording::Fields};
+  constexpr JsonShape shape{.expected = "struct Account", .fields = kAccountFields};
   Account account;
   JsonDecoder decoder(shape, &account);
   ASSERT_TRUE(Feed{decoder}({"{", "k:x", "[", "{", "k:name", "s:deep", "}", "]", "k:age", "n:41", "k:token",
@@ -75,7 +73,6 @@ TEST(JsonDecoder, FillsARecordFromItsTableAndIgnoresOtherMembers) {
   // The "name" inside the skipped member is not the table's business.
   EXPECT_EQ(account.name, "Ana");
   EXPECT_EQ(account.token, "t0k");
-  EXPECT_TRUE(account.active);
   EXPECT_EQ(account.age, 41);
   EXPECT_EQ(decoder.root_type(), JsonType::Object);
 }
@@ -91,10 +88,10 @@ TEST(JsonDecoder, ShapeErrorsInEachWording) {
       {{"{", "k:name", "n:7"}, JsonWording::Fields, Judging::AtOnce, "invalid type: integer `7`, expected a string"},
       {{"{", "k:name", "f:2.5"}, JsonWording::Fields, Judging::AtOnce,
        "invalid type: floating point `2.5`, expected a string"},
-      {{"{", "k:active", "s:a\"\n"}, JsonWording::FieldsWithoutValues, Judging::AtOnce,
-       "invalid type: string, expected a boolean"},
-      {{"{", "k:active", "s:a\"\n"}, JsonWording::Fields, Judging::AtOnce,
-       "invalid type: string \"a\\\"\\n\", expected a boolean"},
+      {{"{", "k:age", "s:a\"\n"}, JsonWording::FieldsWithoutValues, Judging::AtOnce,
+       "invalid type: string, expected i64"},
+      {{"{", "k:age", "s:a\"\n"}, JsonWording::Fields, Judging::AtOnce,
+       "invalid type: string \"a\\\"\\n\", expected i64"},
       {{"{", "k:name", "["}, JsonWording::FieldsWithoutValues, Judging::AtOnce,
        "invalid type: sequence, expected a string"},
       {{"{", "k:name", "b:false"}, JsonWording::Members, Judging::AtOnce,
@@ -115,7 +112,8 @@ TEST(JsonDecoder, ShapeErrorsInEachWording) {
        "invalid type: integer `1`, expected a string"},
   };
   for (const Case& c : cases) {
-    const JsonShape shape{"struct Account", kAccountFields, c.wording, OtherRoots::Refused, c.judging};
+    const JsonShape shape{
+        .expected = "struct Account", .fields = kAccountFields, .wording = c.wording, .judging = c.judging};
     Account account;
     JsonDecoder decoder(shape, &account);
     EXPECT_FALSE(Feed{decoder}(c.events)) << c.error;
@@ -124,8 +122,7 @@ TEST(JsonDecoder, ShapeErrorsInEachWording) {
 }
 
 TEST(JsonDecoder, SyntaxFirstStopsNothingBeforeTheReaderIsDone) {
-  const JsonShape shape{"struct Account", kAccountFields, JsonWording::Fields, OtherRoots::Refused,
-                        Judging::SyntaxFirst};
+  const JsonShape shape{.expected = "struct Account", .fields = kAccountFields, .judging = Judging::SyntaxFirst};
   Account account;
   JsonDecoder decoder(shape, &account);
   EXPECT_TRUE(decoder.start_array());  // the wrong shape is noted, reading goes on
@@ -146,8 +143,10 @@ constexpr JsonField kRequestFields[] = {
     text_field<&Request::id>("request_id", Need::Optional),
     text_or_null_field<&Request::origin>("origin"),
 };
-constexpr JsonShape kRequestShape{"a request object or array", kRequestFields, JsonWording::Members,
-                                  OtherRoots::Positional};
+constexpr JsonShape kRequestShape{.expected = "a request object or array",
+                                  .fields = kRequestFields,
+                                  .wording = JsonWording::Members,
+                                  .other_roots = OtherRoots::Positional};
 
 TEST(JsonDecoder, PositionalArrays) {
   Request request;
@@ -183,8 +182,10 @@ constexpr JsonField kEntryFields[] = {
     text_field<&Entry::name>("name"),
     integer_field<&Entry::count>("count"),
 };
-constexpr JsonShape kEntryShape{"struct Entry", kEntryFields, JsonWording::Fields, OtherRoots::Positional,
-                                Judging::AtOnce, nullptr, PositionalCount::All};
+constexpr JsonShape kEntryShape{.expected = "struct Entry",
+                                .fields = kEntryFields,
+                                .other_roots = OtherRoots::Positional,
+                                .positional_count = PositionalCount::All};
 using Entries = std::vector<Entry>;
 
 TEST(JsonDecoder, ListsOfRecordsByNameOrByPosition) {
@@ -241,32 +242,17 @@ struct Recorder final : JsonValueSink {
 
 struct Wrapper {
   Recorder payload;
-  Request inner;
-  bool flag = false;
 };
+constexpr JsonField kWrapperFields[] = {value_field<&Wrapper::payload>("payload", Need::Optional, Repeat::LastWins)};
 
-constexpr JsonShape kInnerShape{"struct Request", kRequestFields};
-constexpr JsonField kWrapperFields[] = {
-    value_field<&Wrapper::payload>("payload"),
-    table_field<&Wrapper::inner>("inner", kInnerShape),
-    boolean_field<&Wrapper::flag>("flag", Need::Optional, Repeat::LastWins),
-};
-
-TEST(JsonDecoder, NestedTablesAndAnyValue) {
-  constexpr JsonShape shape{"struct Wrapper", kWrapperFields};
+TEST(JsonDecoder, AnyValueGoesToItsSink) {
+  constexpr JsonShape shape{.expected = "struct Wrapper", .fields = kWrapperFields};
   Wrapper wrapper;
   JsonDecoder decoder(shape, &wrapper);
-  ASSERT_TRUE(Feed{decoder}({"{", "k:payload", "{", "k:a", "[", "n:1", "s:x", "]", "}", "k:flag", "b:true",
-                             "k:inner", "{", "k:action", "s:GO", "}", "k:flag", "b:false", "}"}))
+  ASSERT_TRUE(Feed{decoder}({"{", "k:payload", "{", "k:a", "[", "n:1", "s:x", "]", "}", "k:other", "{", "k:payload",
+                             "s:inner", "}", "k:payload", "s:y", "}"}))
       << decoder.error();
-  EXPECT_EQ(wrapper.payload.seen, "{a:[#x]}");
-  EXPECT_EQ(wrapper.inner.action, "GO");
-  EXPECT_FALSE(wrapper.flag);
-
-  Wrapper missing;
-  JsonDecoder inner_missing(shape, &missing);
-  EXPECT_FALSE(Feed{inner_missing}({"{", "k:inner", "{", "k:request_id", "s:1", "}"}));
-  EXPECT_EQ(inner_missing.error(), "missing field `action`");
+  EXPECT_EQ(wrapper.payload.seen, "{a:[#x]}y");
 
   Recorder whole;
   JsonDecoder any(whole);

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace quelvar::foundation {
@@ -36,6 +37,31 @@ constexpr Lead lead_of(std::uint8_t byte) {
   return {0, 0, 0};
 }
 
+// Whether text is printable ASCII without a quotation mark or a backslash, eight bytes
+// at a time: then it is its own literal between quotes. A byte-wise borrow can make a
+// word look unclean when it is not; that only sends the text the long way.
+inline bool is_plain_ascii(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto has_byte = [](std::uint64_t word, std::uint64_t pattern) {
+    const std::uint64_t x = word ^ pattern;
+    return (x - kOnes) & ~x;
+  };
+  std::uint64_t unclean = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    unclean |= ((word - 0x20 * kOnes) & ~word) | has_byte(word, '"' * kOnes) | has_byte(word, '\\' * kOnes) | word;
+  }
+  if ((unclean & kHighs) != 0) return false;
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
 template <class Out>
 void append_escaped_ascii(Out& out, char c) {
   switch (c) {
@@ -59,29 +85,37 @@ void append_escaped_ascii(Out& out, char c) {
 
 }  // namespace json_text_detail
 
-/// Appends `text` as a JSON string literal, quotes included.
+/// Appends `text` as a JSON string literal, quotes included. Runs of bytes that need
+/// no escape are copied whole; most texts are one such run, found eight bytes at a time.
 template <class Out>
 void append_json_string(Out& out, std::string_view text) {
   using namespace json_text_detail;
   constexpr char kReplacement[] = "\xEF\xBF\xBD";
   out.push_back('"');
+  if (is_plain_ascii(text)) {
+    out.append(text.data(), text.size());
+    out.push_back('"');
+    return;
+  }
+  std::size_t run = 0;
   std::size_t i = 0;
+  const auto flush = [&] { out.append(text.data() + run, i - run); };
   while (i < text.size()) {
     const auto byte = static_cast<std::uint8_t>(text[i]);
     if (byte < 0x80) {
+      if (byte >= 0x20 && byte != '"' && byte != '\\') {
+        ++i;
+        continue;
+      }
+      flush();
       append_escaped_ascii(out, text[i]);
-      ++i;
+      run = ++i;
       continue;
     }
     const Lead lead = lead_of(byte);
-    if (lead.following == 0) {
-      out.append(kReplacement, 3);
-      ++i;
-      continue;
-    }
     std::size_t length = 1;
-    bool complete = true;
-    for (std::size_t k = 1; k <= lead.following; ++k) {
+    bool complete = lead.following > 0;
+    for (std::size_t k = 1; complete && k <= lead.following; ++k) {
       if (i + k >= text.size()) {
         complete = false;  // the text ends inside the sequence
         length = text.size() - i;
@@ -93,17 +127,18 @@ void append_json_string(Out& out, std::string_view text) {
       if (next < low || next > high) {
         complete = false;
         length = k;  // the byte that broke the sequence is read again
-        break;
       }
     }
     if (complete) {
-      out.append(text.data() + i, lead.following + 1);
-      i += lead.following + 1;
-    } else {
-      out.append(kReplacement, 3);
-      i += length;
+      i += lead.following + 1;  // kept as it is, part of the run
+      continue;
     }
+    flush();
+    out.append(kReplacement, 3);
+    i += length;
+    run = i;
   }
+  flush();
   out.push_back('"');
 }
 

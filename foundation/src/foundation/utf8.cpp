@@ -61,8 +61,18 @@ bool is_valid_utf8(std::string_view text) {
 }
 
 std::string utf8_lossy(std::string_view text) {
+  // Sized exactly before the first byte is written: the text may be a secret, and a
+  // string that regrew would free a copy of what it held so far (each invalid byte
+  // can take three).
+  std::size_t size = 0;
+  for (std::string_view rest = text; !rest.empty();) {
+    const auto character = decode_utf8(rest);
+    const std::size_t length = character ? character->length : invalid_utf8_prefix_length(rest);
+    size += character ? length : 3;
+    rest.remove_prefix(length);
+  }
   std::string out;
-  out.reserve(text.size());
+  out.reserve(size);
   while (!text.empty()) {
     if (const auto character = decode_utf8(text)) {
       out.append(text.substr(0, character->length));

@@ -32,8 +32,9 @@ constexpr JsonField kLoginFields[] = {
     value_field<&LoginAnswer::user_encrypted_vault_key>("user_encrypted_vault_key"),
 };
 constexpr foundation::JsonShape kLoginShape{
-    "", kLoginFields, foundation::JsonWording::Fields, foundation::OtherRoots::Accepted, foundation::Judging::AtOnce,
-    [](void* answer) -> foundation::JsonValueSink* { return &static_cast<LoginAnswer*>(answer)->whole; }};
+    .fields = kLoginFields,
+    .other_roots = foundation::OtherRoots::Accepted,
+    .other_root = [](void* answer) -> foundation::JsonValueSink* { return &static_cast<LoginAnswer*>(answer)->whole; }};
 
 const LoginMember* text_member(const LoginMember& member) {
   return member.type == JsonType::String ? &member : nullptr;
@@ -84,7 +85,7 @@ Result<LoginAnswer> read_login_answer_body(std::string_view body) {
   LoginAnswer answer;
   foundation::JsonDecoder decoder(kLoginShape, &answer);
   JsonReadError error;
-  if (!decode_json_document<SecretJsonReading>(body, decoder, &error))
+  if (!decode_json_document<WipingString>(body, decoder, &error))
     return undecodable_body(error);
   if (decoder.root_type() == JsonType::Object) answer.whole.type = JsonType::Object;
   return answer;

@@ -22,13 +22,15 @@ TEST(JsonDocument, RefusesWhatIsNotExactlyOneDocument) {
     std::size_t offset;
   };
   const Case cases[] = {
-      {"{\"a\":1}\0{\"b\":2}"s, "NUL byte in JSON text", 7},
-      {"{\"detail\":\"x\"}\0junk"s, "NUL byte in JSON text", 14},
-      {"\"a\0b\""s, "NUL byte in JSON text", 2},
-      {"\xEF\xBB\xBF{}", "a byte-order mark is not JSON", 0},
-      {"", "parse error at line 1, column 1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal", 0},
-      {"{} {}", "parse error at line 1, column 4: syntax error while parsing value - unexpected '{'; expected end of input", 3},
-      {"[1,]", "parse error at line 1, column 4: syntax error while parsing value - unexpected ']'; expected '[', '{', or a literal", 3},
+      {"{\"a\":1}\0{\"b\":2}"s, "NUL byte in JSON text at line 1 column 8", 7},
+      {"{\"detail\":\"x\"}\0junk"s, "NUL byte in JSON text at line 1 column 15", 14},
+      {"\"a\0b\""s, "NUL byte in JSON text at line 1 column 3", 2},
+      {"\xEF\xBB\xBF{}", "a byte-order mark is not JSON at line 1 column 1", 0},
+      {"", "expected a value, found end of input at line 1 column 1", 0},
+      {"{} {}", "expected end of input, found `{` at line 1 column 4", 3},
+      {"[1,]", "expected a value, found `]` at line 1 column 4", 3},
+      // Numbers are converted; one that no double holds is refused, never quoted.
+      {"[" + std::string(5000, '7') + "]", "number out of range at line 1 column 2", 1},
   };
   for (const auto& c : cases) {
     nlohmann::json value;
@@ -49,13 +51,13 @@ TEST(JsonDocument, BoundsTheNesting) {
   const std::string hostile = std::string(400000, '[') + std::string(400000, ']');
   JsonReadError error;
   EXPECT_FALSE(read_json_document(hostile, value, &error));
-  EXPECT_EQ(error.reason, "JSON nested deeper than 128 levels");
+  EXPECT_EQ(error.reason, "JSON nested deeper than 128 levels at line 1 column 129");
 
   std::string objects;
   for (std::size_t i = 0; i <= kMaxJsonDepth; ++i) objects += "{\"a\":";
   nlohmann::ordered_json ordered;
   EXPECT_FALSE(read_json_document(objects, ordered, &error));
-  EXPECT_EQ(error.reason, "JSON nested deeper than 128 levels");
+  EXPECT_EQ(error.reason, "JSON nested deeper than 128 levels at line 1 column 641");
 }
 
 TEST(JsonDocument, OrderedDocumentsKeepMemberOrder) {
@@ -68,23 +70,17 @@ TEST(JsonDocument, DescriptionLeavesOutThePosition) {
   nlohmann::json value;
   JsonReadError error;
   EXPECT_FALSE(read_json_document("{\n  \"a\": x\n}", value, &error));
-  EXPECT_EQ(error.description, "syntax error while parsing value - invalid literal; last read: '\"a\": x'");
+  EXPECT_EQ(error.description, "expected a value, found `x`");
   EXPECT_EQ(error.offset, 9u);
 }
 
-TEST(JsonDocument, TheLastReadTextIsCutLikeAnyQuotedPiece) {
-  // A string from outside that never ends: the reader quotes all it read.
+TEST(JsonDocument, NothingFromTheTextIsQuoted) {
+  // A string from outside that never ends: named, not quoted.
   const std::string text = "{\"account\":\"" + std::string(5000, 'x');
   nlohmann::json value;
   JsonReadError error;
   EXPECT_FALSE(read_json_document(text, value, &error));
-  EXPECT_EQ(error.description, "syntax error while parsing value - invalid string: missing closing quote; last read: '\"" +
-                                   std::string(999, 'x') + "…'");
-  EXPECT_TRUE(error.reason.ends_with("…'"));
-  // With what the reader expected after it.
-  EXPECT_FALSE(read_json_document("{\"" + std::string(3000, 'k'), value, &error));
-  EXPECT_EQ(error.description, "syntax error while parsing object key - invalid string: missing closing quote; last read: '\"" +
-                                   std::string(999, 'k') + "…'; expected string literal");
+  EXPECT_EQ(error.reason, "unterminated string at line 1 column 5013");
 }
 
 TEST(JsonDocument, PositionsAreLineAndColumn) {
@@ -98,8 +94,10 @@ struct Token {
   std::string token;
 };
 constexpr foundation::JsonField kTokenFields[] = {foundation::text_field<&Token::token>("token")};
-constexpr foundation::JsonShape kTokenShape{"struct Token", kTokenFields, foundation::JsonWording::Fields,
-                                            foundation::OtherRoots::Accepted, foundation::Judging::MissingAtEnd};
+constexpr foundation::JsonShape kTokenShape{.expected = "struct Token",
+                                            .fields = kTokenFields,
+                                            .other_roots = foundation::OtherRoots::Accepted,
+                                            .judging = foundation::Judging::MissingAtEnd};
 
 TEST(JsonDocument, DecoderStopsAreLocated) {
   JsonReadError error;

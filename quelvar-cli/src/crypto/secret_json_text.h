@@ -4,6 +4,7 @@
 // stages escaped text in a buffer on its own stack; these write straight into a
 // wiping string instead.
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -13,9 +14,12 @@
 
 namespace quelvar {
 
-/// The JSON library's value type with wiping strings: reading a document that holds
-/// secrets through it keeps each token the library reads in wiped storage.
-using SecretJsonReading = nlohmann::basic_json<std::map, std::vector, WipingString>;
+/// The JSON library's value type for documents that hold secrets, built from the
+/// reader's events: every block it allocates is wiped when released. A string's object
+/// (where a short string lives whole) is allocated like the rest, so a four-digit PIN
+/// is wiped as surely as a long note.
+using SecretJsonReading = nlohmann::basic_json<std::map, std::vector, WipingString, bool, std::int64_t, std::uint64_t,
+                                               double, WipingAllocator>;
 
 /// Compact when indent is negative, else pretty with that many spaces per level; the
 /// same bytes as the JSON library's dump. Invalid UTF-8 inside strings is replaced by

@@ -33,8 +33,8 @@ constexpr foundation::JsonField kShareAnswerFields[] = {
     foundation::value_field<&ShareAnswerMembers::expires_at>("expires_at", foundation::Need::Optional,
                                                              foundation::Repeat::LastWins),
 };
-constexpr foundation::JsonShape kShareAnswerShape{"", kShareAnswerFields, foundation::JsonWording::Fields,
-                                                  foundation::OtherRoots::Accepted};
+constexpr foundation::JsonShape kShareAnswerShape{.fields = kShareAnswerFields,
+                                                  .other_roots = foundation::OtherRoots::Accepted};
 
 }  // namespace
 

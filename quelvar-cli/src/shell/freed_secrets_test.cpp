@@ -1,19 +1,16 @@
 // Every block the program frees while it handles a secret is looked at just before it
-// goes back to the heap: none may still hold the access token or a record password.
-// Covers the session load and save, the login answers (the access token and the
-// approval token are read straight into wiping strings), the way `get` opens the vault
-// and shows a record (a text field, or the whole record as JSON) and `share create
-// --record` seals one, and the environment that `run` builds for its child. The
-// sanitizer's allocator calls a hook on every free
-// (operator delete included); builds without the sanitizer skip these tests.
-//
-// The check is for a whole secret. The JSON library's lexer keeps the raw characters
-// of the token it is reading in a buffer of its own, which it frees unwiped; that
-// buffer can still hold a part of a secret read from the session file or a login
-// answer, and no public interface of the library reaches it.
+// goes back to the heap: none may still hold any piece of a secret. A piece is any 16
+// bytes in a row of it (a secret shorter than that, whole): a buffer that doubled as it
+// grew frees 2^k-1 bytes of what it held, never the whole. Covers the session load and
+// save, the login answers, the way `get` opens the vault and shows a record (each text
+// field, or the whole record as JSON), `share create --record`, `audit`, and the
+// environment that `run` builds for its child. The sanitizer's allocator calls a hook on
+// every free (operator delete included); builds without the sanitizer skip these tests.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +24,7 @@
 #include <asio/io_context.hpp>
 
 #include "api/answer_buffer.h"
+#include "audit/vault_audit.h"
 #include "auth/login_answers.h"
 #include "platform/child_process.h"
 #include "run/env_rules.h"
@@ -62,24 +60,66 @@ namespace quelvar {
 namespace {
 
 // Long and unlike anything else the tests allocate, so a hit is never a coincidence.
-constexpr std::string_view kAccessToken = "eyJ0eXAiOiJhdCJ9.tok-5b1e07c2a9d84f36.c2lnbmF0dXJl";
+// A realistic access token is some 700 characters.
+const std::string kAccessToken = [] {
+  std::string token = "eyJ0eXAiOiJhdCJ9.";
+  for (int i = 0; token.size() < 700; ++i) token += "tok-" + std::to_string(i * 7919 % 100003) + "-5b1e07c2a9";
+  token.resize(700);
+  return token;
+}();
 constexpr std::string_view kApprovalToken = "approval-token-e4a92d6b0f1c7358";
-constexpr std::string_view kRecordPassword = "record-password-9d03b7e1c5a24f68";
+constexpr std::string_view kVaultKeyHex = "3f9c1d7e5a2b8c4d6e0f1a3b5c7d9e1f2a4b6c8d0e2f4a6b8c0d2e4f6a8b0c2d";
+constexpr std::string_view kDeviceSeedHex = "c0ffee11d00dfeed2468ace013579bdf0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+constexpr std::string_view kRecordPassword = "record-password-9d03b7e1c5a24f68-Zq8W!38";  // 40 bytes
+constexpr std::string_view kShortPassword = "Pin#4417-x8";                                // 11 bytes
+// A record whose plaintext is not UTF-8: kept as text, repaired where shown.
+const std::string kNotUtf8Record = std::string("{\"title\":\"Cofre\",\"password\":\"latin-") + "\xE7\xE3o-" +
+                                   "b7c1d9e3f5a7b9c1d3e5-segredo\"}";
 
-// What the hook looks for, and what it found; written only while no watch is on.
+// What the hook looks for, and what it found; written only while no watch is on. Each
+// 16-byte window of every secret, sorted, so the hook needs no memory of its own.
+constexpr std::size_t kWindow = 16;
+using Window = std::array<char, kWindow>;
 std::atomic<bool> g_watching{false};
-std::vector<std::string_view> g_needles;
+std::vector<Window> g_windows;
+std::vector<std::string_view> g_short_needles;
 std::atomic<int> g_found{0};
 
+void set_needles(const std::vector<std::string_view>& secrets) {
+  g_windows.clear();
+  g_short_needles.clear();
+  for (const std::string_view secret : secrets) {
+    if (secret.size() < kWindow) {
+      g_short_needles.push_back(secret);
+      continue;
+    }
+    for (std::size_t i = 0; i + kWindow <= secret.size(); ++i) {
+      Window window;
+      std::memcpy(window.data(), secret.data() + i, kWindow);
+      g_windows.push_back(window);
+    }
+  }
+  std::sort(g_windows.begin(), g_windows.end());
+}
+
 #ifdef QUELVAR_WATCHES_FREES
+bool holds_a_piece(const char* bytes, std::size_t size) {
+  for (const std::string_view needle : g_short_needles)
+    if (::memmem(bytes, size, needle.data(), needle.size()) != nullptr) return true;
+  for (std::size_t i = 0; i + kWindow <= size; ++i) {
+    Window window;
+    std::memcpy(window.data(), bytes + i, kWindow);
+    if (std::binary_search(g_windows.begin(), g_windows.end(), window)) return true;
+  }
+  return false;
+}
+
 void allocated(const volatile void*, std::size_t) {}  // the runtime takes the two hooks together
 
 void look_at_freed_block(const volatile void* block) {
   if (!g_watching.load(std::memory_order_acquire) || block == nullptr) return;
   const auto* bytes = const_cast<const char*>(static_cast<const volatile char*>(block));
-  const std::size_t size = __sanitizer_get_allocated_size(block);
-  for (const std::string_view needle : g_needles)
-    if (::memmem(bytes, size, needle.data(), needle.size()) != nullptr) g_found.fetch_add(1);
+  if (holds_a_piece(bytes, __sanitizer_get_allocated_size(block))) g_found.fetch_add(1);
 }
 #endif
 
@@ -94,11 +134,11 @@ bool hooks_installed() {
 #endif
 
 template <class Steps>
-int freed_blocks_holding(std::vector<std::string_view> needles, Steps steps) {
+int freed_blocks_holding(const std::vector<std::string_view>& secrets, Steps steps) {
 #ifdef QUELVAR_WATCHES_FREES
   EXPECT_TRUE(hooks_installed());
 #endif
-  g_needles = std::move(needles);
+  set_needles(secrets);
   g_found = 0;
   g_watching.store(true, std::memory_order_release);
   steps();
@@ -119,21 +159,25 @@ TEST_F(FreedSecrets, TheWatchSeesAPlainCopy) {
   // The check itself: a plain string holding the token is freed as it is.
   EXPECT_GT(freed_blocks_holding({kAccessToken}, [] { std::string plain(kAccessToken); }), 0);
   EXPECT_EQ(freed_blocks_holding({kAccessToken}, [] { SecretString wiped(kAccessToken); }), 0);
+  // A piece is found as surely as the whole, and a short secret whole.
+  EXPECT_GT(freed_blocks_holding({kAccessToken}, [] { std::string piece(kAccessToken.substr(301, 40)); }), 0);
+  EXPECT_GT(freed_blocks_holding({kShortPassword}, [] { std::string plain = "x" + std::string(kShortPassword) + std::string(30, 'y'); }), 0);
 }
 
 TEST_F(FreedSecrets, SessionSaveAndLoad) {
   testing::TestFolder folder;
   const auto path = folder / "session.qvcs1";
   platform::set_test_variable("QV_FREED_SECRET", "a session secret");
-  EXPECT_EQ(freed_blocks_holding({kAccessToken}, [&] {
+  EXPECT_EQ(freed_blocks_holding({kAccessToken, kVaultKeyHex}, [&] {
               auto key = derive_session_key("QV_FREED_SECRET");
               ASSERT_TRUE(key.ok());
               SessionData session{"http://127.0.0.1:9", "acct", "ana@example.com", SecretString(kAccessToken),
-                                  SecretString(std::string(64, 'a')), "/tmp/device.key"};
+                                  SecretString(kVaultKeyHex), "/tmp/device.key"};
               ASSERT_TRUE(save_session(path, *key, session).ok());
               auto loaded = load_session(path, "QV_FREED_SECRET");
               ASSERT_TRUE(loaded.ok()) << loaded.error().message();
               EXPECT_EQ(loaded->access_token.view(), kAccessToken);
+              EXPECT_EQ(loaded->vault_key_hex.view(), kVaultKeyHex);
             }),
             0);
   platform::unset_test_variable("QV_FREED_SECRET");
@@ -194,26 +238,35 @@ TEST_F(FreedSecrets, RecordTextsWipeEverythingEverWritten) {
             0);
 }
 
+// The items answer as the service sends it: only ciphertext, so it is made outside the
+// watch together with the sealed documents.
+std::string sealed_vault(const SecretBuffer& vault_key, const std::vector<testing::ItemToSeal>& items) {
+  std::string body = "[";
+  for (const auto& item : items) {
+    if (body.size() > 1) body += ",";
+    body += testing::sealed_item_json(testing::seal_vault_item(vault_key, "acct", item), "2026-01-01").dump();
+  }
+  return body + "]";
+}
+
 TEST_F(FreedSecrets, GetOpensTheVaultAndShowsOrSharesARecord) {
-  // What `get` and `share create --record` do with the record: a text field (password,
-  // username, url, notes) needs only the texts; `--field json` and the share payload
-  // read the whole document again.
+  // What `get` and `share create --record` do with a record: a text field needs only
+  // the texts; `--field json` and the share payload read the whole document again.
   const struct {
     const char* what;
     RecordContent content;
     void (*use)(const VaultRecord& record);
   } uses[] = {
-      {"get --field password", RecordContent::Texts,
-       [](const VaultRecord& record) { EXPECT_EQ(record.password, kRecordPassword); }},
+      {"get --field password", RecordContent::Texts, [](const VaultRecord& r) { EXPECT_EQ(r.id == "db-1", r.password == kRecordPassword); }},
+      {"get --field username", RecordContent::Texts, [](const VaultRecord& r) { EXPECT_EQ(r.id == "db-1", r.username == kShortPassword); }},
+      {"get --field url", RecordContent::Texts, [](const VaultRecord& r) { EXPECT_EQ(r.id == "db-1", !r.url.empty()); }},
+      {"get --field notes", RecordContent::Texts, [](const VaultRecord& r) { EXPECT_FALSE(r.notes.empty()); }},
       {"get --field json", RecordContent::Everything,
-       [](const VaultRecord& record) {
-         EXPECT_NE(record_json_form(record).view().find(kRecordPassword), std::string_view::npos);
-       }},
+       [](const VaultRecord& r) { EXPECT_NE(record_json_form(r).view().find("\"raw_json\""), std::string_view::npos); }},
       {"share create --record", RecordContent::Everything,
-       [](const VaultRecord& record) {
-         EXPECT_NE(record_share_payload(record).view().find(kRecordPassword), std::string_view::npos);
-       }},
+       [](const VaultRecord& r) { EXPECT_FALSE(record_share_payload(r).view().empty()); }},
   };
+  const std::string short_password(kShortPassword);
   // The password as the document writes it: as it is, and with an escape (decoded
   // into a buffer of the reader's).
   const std::string written[] = {std::string(kRecordPassword),
@@ -221,26 +274,58 @@ TEST_F(FreedSecrets, GetOpensTheVaultAndShowsOrSharesARecord) {
   ASSERT_EQ(kRecordPassword.back(), '8');
   const SecretBuffer vault_key = random_secret(32);
   for (const std::string& password : written) {
-    // The items answer as the service sends it; only ciphertext, so it is made
-    // outside the watch together with the sealed document.
-    testing::ItemToSeal plain{"db-1", "LOGIN", 1,
-                              R"({"title":"Banco","username":"u","password":")" + password + R"(","url":7})"};
-    const std::string body =
-        "[" + testing::sealed_item_json(testing::seal_vault_item(vault_key, "acct", plain), "2026-01-01").dump() + "]";
+    const std::string body = sealed_vault(
+        vault_key, {{"db-1", "LOGIN", 1,
+                     R"({"title":"Banco","username":")" + short_password + R"(","password":")" + password +
+                         R"(","url":"https://bank.example/)" + short_password + R"(","notes":"pin )" +
+                         short_password + R"(","n":1.5})"},
+                    {"nu-1", "NOTE", 1, kNotUtf8Record}});
     for (const auto& use : uses) {
-      SCOPED_TRACE(std::string(use.what) + " of " + password);
-      EXPECT_EQ(freed_blocks_holding({kRecordPassword}, [&] {
-                  auto items = read_vault_items(body);
-                  ASSERT_TRUE(items.ok()) << items.error().message();
-                  auto records = decrypt_vault_items(std::move(*items), vault_key, "acct", use.content);
-                  ASSERT_TRUE(records.ok()) << records.error().message();
-                  auto record = select_record(records->all(), "Banco");
-                  ASSERT_TRUE(record.ok());
-                  use.use(**record);
-                }),
-                0);
+      for (const char* wanted : {"Banco", "nu-1"}) {
+        SCOPED_TRACE(std::string(use.what) + " of " + wanted + " with " + password);
+        EXPECT_EQ(freed_blocks_holding({kRecordPassword, kShortPassword, kNotUtf8Record}, [&] {
+                    auto items = read_vault_items(body);
+                    ASSERT_TRUE(items.ok()) << items.error().message();
+                    auto records = decrypt_vault_items(std::move(*items), vault_key, "acct", use.content);
+                    ASSERT_TRUE(records.ok()) << records.error().message();
+                    auto record = select_record(records->all(), wanted);
+                    ASSERT_TRUE(record.ok());
+                    use.use(**record);
+                  }),
+                  0);
+      }
     }
   }
+}
+
+TEST_F(FreedSecrets, Audit) {
+  const SecretBuffer vault_key = random_secret(32);
+  const std::string body = sealed_vault(
+      vault_key, {{"db-1", "LOGIN", 1, R"({"title":"Banco","password":")" + std::string(kRecordPassword) + R"("})"},
+                  {"db-2", "LOGIN", 1, R"({"title":"Loja","password":")" + std::string(kShortPassword) + R"("})"},
+                  {"nu-1", "NOTE", 1, kNotUtf8Record}});
+  EXPECT_EQ(freed_blocks_holding({kRecordPassword, kShortPassword, kNotUtf8Record}, [&] {
+              auto items = read_vault_items(body);
+              ASSERT_TRUE(items.ok()) << items.error().message();
+              auto records = decrypt_vault_items(std::move(*items), vault_key, "acct", RecordContent::Texts);
+              ASSERT_TRUE(records.ok()) << records.error().message();
+              const BreachRangeSource no_breaches = [](std::string) -> asio::awaitable<Result<std::string>> {
+                co_return std::string("0000000000000000000000000000000000A:3\r\n");
+              };
+              asio::io_context context;
+              std::optional<Result<AuditReport>> report;
+              asio::co_spawn(
+                  context,
+                  [&]() -> asio::awaitable<void> {
+                    report.emplace(co_await audit_vault_records(records->all(), true, no_breaches));
+                  },
+                  asio::detached);
+              context.run();
+              ASSERT_TRUE(report && report->ok());
+              (void)audit_report_text(**report);
+              (void)audit_report_json(**report).dump();
+            }),
+            0);
 }
 
 TEST_F(FreedSecrets, TheEnvironmentOfRun) {

@@ -43,9 +43,10 @@ constexpr JsonField kSessionFields[] = {
     text_field<&SessionData::vault_key_hex>("vault_key_hex", Need::Required, Repeat::RefusedAtValue),
     text_field<&SessionData::device_key_file>("device_key_file", Need::Required, Repeat::RefusedAtValue),
 };
-constexpr foundation::JsonShape kSessionShape{"struct SessionData", kSessionFields,
-                                              foundation::JsonWording::FieldsWithoutValues,
-                                              foundation::OtherRoots::Refused, foundation::Judging::MissingAtEnd};
+constexpr foundation::JsonShape kSessionShape{.expected = "struct SessionData",
+                                              .fields = kSessionFields,
+                                              .wording = foundation::JsonWording::FieldsWithoutValues,
+                                              .judging = foundation::Judging::MissingAtEnd};
 
 }  // namespace
 
@@ -53,7 +54,7 @@ Result<SessionData> read_session_record(std::string_view text) {
   SessionData session;
   foundation::JsonDecoder decoder(kSessionShape, &session);
   JsonReadError error;
-  if (!decode_json_document<SecretJsonReading>(text, decoder, &error))
+  if (!decode_json_document<WipingString>(text, decoder, &error))
     return CliError::crypto(describe_json_error(text, error));
   return session;
 }

@@ -83,8 +83,7 @@ TEST_F(SessionFile, ReaderEdgeCases) {
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().category(), ErrorCategory::Crypto);
   EXPECT_EQ(empty.error().message(),
-            "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 "
-            "column 1");
+            "expected a value, found end of input at line 1 column 1");
 
   write_sealed(path, R"({"x":1,"device_key_file":"d","vault_key_hex":"v","access_token":"t","email":"e",)"
                      R"("account_id":"a","api_url":"u"})");
@@ -106,15 +105,14 @@ TEST_F(SessionFile, ReaderMessagesGiveTheLineAndColumn) {
     std::string message;
   };
   const Case cases[] = {
-      {"{\n  \"api_url\": x\n}", "syntax error while parsing value - invalid literal; last read: "
-                                 "'\"api_url\": x' at line 2 column 14"},
+      {"{\n  \"api_url\": x\n}", "expected a value, found `x` at line 2 column 14"},
       {R"({"api_url":"u",)" + good + R"(,"api_url":"w"})", "duplicate field `api_url` at line 1 column 118"},
-      {R"({"api_url":7,)" + good + "}", "invalid type: integer, expected a string at line 1 column 13"},
+      {R"({"api_url":7,)" + good + "}", "invalid type: integer, expected a string at line 1 column 12"},
       {R"({"api_url":["u"],)" + good + "}", "invalid type: sequence, expected a string at line 1 column 12"},
       {R"(["u"])", "invalid type: sequence, expected struct SessionData at line 1 column 1"},
       {"{\"api_url\":\"u\",\n\"email\":\"e\"\n}", "missing field `account_id` at line 3 column 1"},
       {R"({"api_url":"u",)" + good + "} {}",
-       "syntax error while parsing value - unexpected '{'; expected end of input at line 1 column 107"},
+       "expected end of input, found `{` at line 1 column 107"},
       {R"({"api_url":"u",)" + good + "}\0{}"s, "NUL byte in JSON text at line 1 column 106"},
       {"\xEF\xBB\xBF{\"api_url\":\"u\"," + good + "}", "a byte-order mark is not JSON at line 1 column 1"},
       {std::string(200, '[') + std::string(200, ']'), "invalid type: sequence, expected struct SessionData at line 1 column 1"},

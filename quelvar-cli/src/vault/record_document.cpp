@@ -77,9 +77,10 @@ constexpr foundation::JsonField kRecordFields[] = {
     foundation::value_field<&RecordMembers::content>("content", Need::Optional, Repeat::LastWins),
 };
 // Any JSON document is a record document; only an object gives it texts.
-constexpr foundation::JsonShape kRecordShape{"a record document", kRecordFields,
-                                             foundation::JsonWording::FieldsWithoutValues,
-                                             foundation::OtherRoots::Accepted};
+constexpr foundation::JsonShape kRecordShape{.expected = "a record document",
+                                             .fields = kRecordFields,
+                                             .wording = foundation::JsonWording::FieldsWithoutValues,
+                                             .other_roots = foundation::OtherRoots::Accepted};
 
 void fill_texts(VaultRecord& record, const RecordMembers& members, RecordContent content, RecordTexts& texts) {
   const auto text = [](const RecordMember& member) { return member.text.value_or(std::string_view()); };
@@ -179,7 +180,7 @@ VaultRecord RecordDocumentReader::read(const VaultItemDto& item, std::span<const
 
   RecordMembers members(true);
   foundation::JsonDecoder decoder(kRecordShape, &members);
-  if (decode_json_document<SecretJsonReading>(text, decoder)) {
+  if (decode_json_document<WipingString>(text, decoder)) {
     record.document_is_json = true;
     fill_texts(record, members, content, texts);
     return record;

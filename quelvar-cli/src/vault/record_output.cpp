@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include <nlohmann/json.hpp>
-
 #include "core/text.h"
+#include "foundation/json_text.h"
 #include "crypto/secret_buffer.h"
 #include "crypto/secret_json_text.h"
 #include "vault/record_document.h"
@@ -13,94 +12,9 @@
 namespace quelvar {
 namespace {
 
-using Json = nlohmann::json;
+using foundation::append_json_string;
 
 constexpr int kIndent = 2;
-
-std::string dumped(const Json& value, int indent = -1) {
-  return value.dump(indent, ' ', false, Json::error_handler_t::replace);
-}
-
-// Appends text as a JSON string literal, byte for byte as the JSON writer prints it
-// (control characters escaped, UTF-8 kept as it is). Text that is not UTF-8 goes
-// through the writer itself, which replaces the invalid sequences.
-// Whether every byte is ASCII, eight at a time: record texts mostly are, and then no
-// decoding is needed to know the text is valid UTF-8.
-bool is_ascii(std::string_view text) {
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    if (word & 0x8080808080808080ULL) return false;
-  }
-  for (; i < text.size(); ++i)
-    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-  return true;
-}
-
-// Whether text is printable ASCII without a quote or a backslash, eight bytes at a
-// time: then it is its own JSON literal between quotes. Most record texts are. A
-// byte-wise borrow can make a word look unclean when it is not; that only sends the
-// text the long way.
-bool needs_no_escape(std::string_view text) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  const auto has_byte = [](std::uint64_t word, std::uint64_t pattern) {
-    const std::uint64_t x = word ^ pattern;
-    return (x - kOnes) & ~x;
-  };
-  std::uint64_t unclean = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    unclean |= ((word - 0x20 * kOnes) & ~word) | has_byte(word, '"' * kOnes) | has_byte(word, '\\' * kOnes) | word;
-  }
-  if ((unclean & kHighs) != 0) return false;
-  for (; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
-  }
-  return true;
-}
-
-void append_json_string(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  if (needs_no_escape(text)) {
-    out += '"';
-    out += text;
-    out += '"';
-    return;
-  }
-  if (!is_ascii(text) && !is_valid_utf8(text)) {
-    out += dumped(Json(std::string(text)));
-    return;
-  }
-  out += '"';
-  // Runs of bytes that need no escape are copied whole.
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text.substr(run, i - run));
-    run = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0x0f];
-    }
-  }
-  out.append(text.substr(run));
-  out += '"';
-}
 
 void append_string_member(std::string& out, const char* name, std::string_view text) {
   out += "  \"";

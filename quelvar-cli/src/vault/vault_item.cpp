@@ -61,9 +61,10 @@ constexpr foundation::JsonField kItemFields[] = {
     foundation::text_field<&VaultItemDto::key_auth_tag>("key_auth_tag"),
     foundation::integer_field<&VaultItemDto::version>("version"),
 };
-constexpr foundation::JsonShape kItemShape{"struct VaultItemDto", kItemFields,      JsonWording::Fields,
-                                           OtherRoots::Positional, Judging::AtOnce, nullptr,
-                                           PositionalCount::All};
+constexpr foundation::JsonShape kItemShape{.expected = "struct VaultItemDto",
+                                           .fields = kItemFields,
+                                           .other_roots = OtherRoots::Positional,
+                                           .positional_count = PositionalCount::All};
 // The first shape problem in reading order is kept while reading goes on: a body that
 // is not JSON at all is reported as such even after one.
 constexpr foundation::JsonShape kAnswerShape =
