@@ -46,11 +46,12 @@ TEST(SecretReference, WellFormedAndMalformedForms) {
 TEST(SecretReference, ResolvedAsGetChoosesRecordsAndFields) {
   VaultRecords records;
   const auto add = [&](std::string id, std::string title, std::string password) {
+    const std::string username = "user-" + id;  // the record holds views: the text must outlive add()
     VaultRecord r;
     r.id = id;
     r.record_type = "LOGIN";
     r.title = title;
-    r.username = "user-" + id;
+    r.username = username;
     r.password = password;
     r.notes = "n";
     records.add(r);
