@@ -47,7 +47,6 @@ const CASES = [
     // An integer past 64 bits: the quick reader refuses the document and the general
     // reader reads it.
     name: 'a record the general reader reads: the record password, in no piece',
-    todo: 'the general JSON reader leaves 16 bytes of the password on the stack of the thread that read it',
     tokenLength: undefined,
     selection: ['--record', 'db-1'],
     records: [{ id: 'db-1', record_type: 'LOGIN', plaintext:
@@ -184,7 +183,7 @@ describe('while the child of run runs, quelvar holds no piece of a secret', {
         if (scratch) rmSync(scratch, { recursive: true, force: true });
       });
 
-      test('only the session secret is found', { timeout: 60_000, todo: scanCase.todo }, async () => {
+      test('only the session secret is found', { timeout: 60_000 }, async () => {
         const env = {};
         for (const [name, value] of Object.entries(process.env)) if (!name.startsWith('QUELVAR_')) env[name] = value;
         Object.assign(env, session.env);
