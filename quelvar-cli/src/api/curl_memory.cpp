@@ -7,6 +7,7 @@
 
 #include "crypto/openssl_init.h"
 #include "platform/curl_library.h"
+#include "platform/wiping_heap.h"
 #include "platform/wiping_heap_blocks.h"
 
 namespace quelvar {
@@ -16,7 +17,11 @@ struct CurlHeap {
   static void* allocate(std::size_t size) { return std::malloc(size); }
   static void release(void* block) { std::free(block); }
   static std::size_t usable_size(void* block) { return platform::heap_block_size(block); }
-  static void wipe(void* block, std::size_t size) { sodium_memzero(block, size); }
+  // Where the process's own free already wipes (every build but the sanitizer's), a
+  // second wipe here would only cost.
+  static void wipe(void* block, std::size_t size) {
+    if (!platform::heap_wipes_freed_blocks()) sodium_memzero(block, size);
+  }
 };
 
 void* wiping_malloc(size_t size) { return std::malloc(size); }
