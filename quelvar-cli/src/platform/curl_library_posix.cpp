@@ -21,7 +21,8 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <mutex>
-#include <type_traits>
+
+#include "platform/library_symbols_posix.h"
 
 namespace {
 
@@ -60,11 +61,8 @@ const CurlLibrary& curl_library() {
     library.handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
     if (!library.handle) return;
     bool all = true;
-    const auto resolve = [&](auto& slot, const char* name) {
-      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(library.handle, name));
-      all = all && slot != nullptr;
-    };
-#define QUELVAR_RESOLVE(name) resolve(library.name, #name);
+#define QUELVAR_RESOLVE(name) \
+  all = quelvar::platform::resolve_library_function(library.handle, library.name, #name) && all;
     QUELVAR_CURL_FUNCTIONS(QUELVAR_RESOLVE)
 #undef QUELVAR_RESOLVE
     library.complete = all;
