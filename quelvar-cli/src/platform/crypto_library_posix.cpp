@@ -14,9 +14,6 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
-#include <cstdlib>
-#include <mutex>
-
 #include "platform/library_symbols_posix.h"
 
 namespace {
@@ -42,35 +39,18 @@ namespace {
   X(EVP_sha1)
 
 struct CryptoLibrary {
-#define QUELVAR_CRYPTO_SLOT(name) decltype(&::name) name = nullptr;
-  QUELVAR_CRYPTO_FUNCTIONS(QUELVAR_CRYPTO_SLOT)
-#undef QUELVAR_CRYPTO_SLOT
-  bool complete = false;
+  static constexpr const char* kLibrary = "libcrypto.so.3";
+  // Bound as the loader binds a linked library: each function when first called.
+  static constexpr int kBinding = RTLD_LAZY;
+  QUELVAR_LIBRARY_FUNCTION_SLOTS(QUELVAR_CRYPTO_FUNCTIONS)
 };
 
-const CryptoLibrary& crypto_library() {
-  static CryptoLibrary library;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    void* handle = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return;
-    bool all = true;
-#define QUELVAR_RESOLVE(name) all = quelvar::platform::resolve_library_function(handle, library.name, #name) && all;
-    QUELVAR_CRYPTO_FUNCTIONS(QUELVAR_RESOLVE)
-#undef QUELVAR_RESOLVE
-    library.complete = all;
-  });
-  return library;
-}
+const CryptoLibrary& crypto_library() { return quelvar::platform::library_functions<CryptoLibrary>(); }
 
 // OpenSSL is started before anything else of it is called (crypto/openssl_init.cpp),
 // and that start ends the process when it fails, so a missing library is never seen
 // past OPENSSL_init_crypto.
-const CryptoLibrary& loaded() {
-  const CryptoLibrary& library = crypto_library();
-  if (!library.complete) std::abort();
-  return library;
-}
+const CryptoLibrary& loaded() { return quelvar::platform::loaded_library_functions<CryptoLibrary>(); }
 
 }  // namespace
 
