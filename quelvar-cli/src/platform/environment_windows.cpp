@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/text.h"
+#include "foundation/utf8.h"
 #include "platform/wide_text.h"
 
 namespace quelvar::platform {
@@ -18,9 +18,9 @@ struct WipedWideBuffer {
 
 }  // namespace
 
-std::optional<SecretString> environment_variable(const std::string& name) {
+std::optional<foundation::SecretString> environment_variable(const std::string& name) {
   // Names are ASCII; one that is not valid UTF-8 names nothing.
-  if (!is_valid_utf8(name) || name.find('\0') != std::string::npos) return std::nullopt;
+  if (!foundation::is_valid_utf8(name) || name.find('\0') != std::string::npos) return std::nullopt;
   const std::wstring wide_name = utf8_to_wide(name);
   WipedWideBuffer value;
   DWORD length = 0;
@@ -34,11 +34,11 @@ std::optional<SecretString> environment_variable(const std::string& name) {
     SecureZeroMemory(value.characters.data(), value.characters.size() * sizeof(wchar_t));
     room = length + 1;
   }
-  SecretString text;
+  foundation::SecretString text;
   append_wide_as_utf8(std::wstring_view(value.characters.data(), length), text);
   // A lone surrogate came out as bytes no UTF-8 reader accepts: not valid Unicode,
   // which counts as not set, as invalid UTF-8 does elsewhere.
-  if (!is_valid_utf8(text.view())) return std::nullopt;
+  if (!foundation::is_valid_utf8(text.view())) return std::nullopt;
   return text;
 }
 

@@ -6,7 +6,7 @@
 
 #include "platform/files_windows.h"
 #include "platform/owner_only_access_windows.h"
-#include "platform/windows_error.h"
+#include "platform/system_error_windows.h"
 
 namespace quelvar::platform {
 
@@ -66,7 +66,7 @@ struct HandleFacts {
   std::uint64_t size = 0;
 };
 
-Result<HandleFacts> facts_of(HANDLE handle) {
+SystemResult<HandleFacts> facts_of(HANDLE handle) {
   SetLastError(ERROR_SUCCESS);
   const DWORD type = GetFileType(handle);
   if (type == FILE_TYPE_UNKNOWN && GetLastError() != ERROR_SUCCESS) return last_windows_error();
@@ -79,7 +79,7 @@ Result<HandleFacts> facts_of(HANDLE handle) {
 
 // Opens path for writing or destroying; a link, folder or device that appeared there
 // since it was examined is refused (nullopt), not used.
-Result<std::optional<HANDLE>> open_plain(const std::filesystem::path& path, DWORD access, DWORD disposition,
+SystemResult<std::optional<HANDLE>> open_plain(const std::filesystem::path& path, DWORD access, DWORD disposition,
                                          SECURITY_ATTRIBUTES* attributes, std::uint64_t& size) {
   const HANDLE handle = open_file_call(path.c_str(), access, kShareAll, attributes, disposition, kWriteFlags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -96,7 +96,7 @@ Result<std::optional<HANDLE>> open_plain(const std::filesystem::path& path, DWOR
   return std::optional<HANDLE>(opened.release());
 }
 
-Result<void> write_all(HANDLE handle, std::span<const std::uint8_t> bytes) {
+SystemResult<void> write_all(HANDLE handle, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
     DWORD written = 0;
@@ -106,7 +106,7 @@ Result<void> write_all(HANDLE handle, std::span<const std::uint8_t> bytes) {
   return {};
 }
 
-Result<void> write_zeros(HANDLE handle, std::uint64_t count) {
+SystemResult<void> write_zeros(HANDLE handle, std::uint64_t count) {
   static constexpr std::array<std::uint8_t, 65536> kZeros{};
   while (count > 0) {
     const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, kZeros.size()));
@@ -116,7 +116,7 @@ Result<void> write_zeros(HANDLE handle, std::uint64_t count) {
   return {};
 }
 
-Result<void> flush_and_close(FileHandle& file) {
+SystemResult<void> flush_and_close(FileHandle& file) {
   if (!FlushFileBuffers(file.get())) return last_windows_error();
   if (!file.close()) return last_windows_error();
   return {};
@@ -124,12 +124,12 @@ Result<void> flush_and_close(FileHandle& file) {
 
 // Reads the handle to its end into a buffer that wipes itself; nullopt once more than
 // limit bytes came (the file grew after it was examined).
-Result<std::optional<SecretBuffer>> read_at_most(HANDLE handle, std::size_t expected, std::size_t limit) {
-  SecretBuffer content(std::min(expected, limit) + 1);
+SystemResult<std::optional<foundation::SecretBuffer>> read_at_most(HANDLE handle, std::size_t expected, std::size_t limit) {
+  foundation::SecretBuffer content(std::min(expected, limit) + 1);
   std::size_t filled = 0;
   for (;;) {
     if (filled == content.size()) {
-      if (filled > limit) return std::optional<SecretBuffer>();
+      if (filled > limit) return std::optional<foundation::SecretBuffer>();
       content.resize(std::min(content.size() * 2 + 4096, limit + 1));
     }
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(content.size() - filled, 1u << 30));
@@ -138,12 +138,12 @@ Result<std::optional<SecretBuffer>> read_at_most(HANDLE handle, std::size_t expe
     if (got == 0) break;
     filled += got;
   }
-  if (filled > limit) return std::optional<SecretBuffer>();
+  if (filled > limit) return std::optional<foundation::SecretBuffer>();
   content.resize(filled);
-  return std::optional<SecretBuffer>(std::move(content));
+  return std::optional<foundation::SecretBuffer>(std::move(content));
 }
 
-BoundedFile outcome(FileRead read) { return BoundedFile{read, SecretBuffer()}; }
+BoundedFile outcome(FileRead read) { return BoundedFile{read, foundation::SecretBuffer()}; }
 
 }  // namespace
 
@@ -158,7 +158,7 @@ bool anything_at(const std::filesystem::path& path) {
   return !holds_nul(path) && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-Result<BoundedFile> read_regular_file(const std::filesystem::path& path, std::size_t size_limit) {
+SystemResult<BoundedFile> read_regular_file(const std::filesystem::path& path, std::size_t size_limit) {
   if (holds_nul(path)) return outcome(FileRead::Missing);
   // Without FILE_FLAG_OPEN_REPARSE_POINT: a symbolic link or junction is followed, and
   // only what it ends at counts, checked on the open handle.
@@ -190,7 +190,7 @@ Result<BoundedFile> read_regular_file(const std::filesystem::path& path, std::si
   return BoundedFile{FileRead::Read, std::move(**content)};
 }
 
-Result<void> create_owner_only_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+SystemResult<void> create_owner_only_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   if (holds_nul(path)) return windows_error(ERROR_INVALID_NAME);
   auto access = OwnerOnlyAccess::for_current_user();
   if (!access) return std::move(access).error();
@@ -199,7 +199,7 @@ Result<void> create_owner_only_file(const std::filesystem::path& path, std::span
   FileHandle file(open_file_call(path.c_str(), GENERIC_WRITE, kShareAll, (*access)->creation_attributes(),
                                  CREATE_NEW, kWriteFlags, nullptr));
   if (!file.is_open()) return last_windows_error();
-  Result<void> written = write_all(file.get(), bytes);
+  SystemResult<void> written = write_all(file.get(), bytes);
   if (written) written = flush_and_close(file);
   if (!written) {
     // Created above by this very call (CREATE_NEW), so it is ours to remove.
@@ -209,7 +209,7 @@ Result<void> create_owner_only_file(const std::filesystem::path& path, std::span
   return written;
 }
 
-Result<bool> rewrite_owner_only_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+SystemResult<bool> rewrite_owner_only_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   if (holds_nul(path)) return windows_error(ERROR_INVALID_NAME);
   const PathHolds found = examine(path);
   if (found == PathHolds::Folder || found == PathHolds::Other) return false;
@@ -236,7 +236,7 @@ Result<bool> rewrite_owner_only_file(const std::filesystem::path& path, std::spa
   return true;
 }
 
-Result<FileRemoval> zero_and_remove_file(const std::filesystem::path& path) {
+SystemResult<FileRemoval> zero_and_remove_file(const std::filesystem::path& path) {
   switch (examine(path)) {
     case PathHolds::Nothing: return FileRemoval::Nothing;
     case PathHolds::Folder:

@@ -3,13 +3,13 @@
 
 #include <windows.h>
 
-#include "core/text.h"
+#include "foundation/utf8.h"
 #include "platform/wide_text.h"
 
 namespace quelvar::platform {
 
 void set_test_variable(const std::string& name, const std::string& value) {
-  const std::wstring wide = is_valid_utf8(value) ? utf8_to_wide(value) : std::wstring(1, L'\xD800');
+  const std::wstring wide = foundation::is_valid_utf8(value) ? utf8_to_wide(value) : std::wstring(1, L'\xD800');
   SetEnvironmentVariableW(utf8_to_wide(name).c_str(), wide.c_str());
 }
 void unset_test_variable(const std::string& name) { SetEnvironmentVariableW(utf8_to_wide(name).c_str(), nullptr); }

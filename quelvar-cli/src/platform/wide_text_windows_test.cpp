@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/windows_error.h"
+#include "platform/system_error_windows.h"
 
 namespace quelvar::platform {
 namespace {
@@ -33,12 +33,13 @@ TEST(WideText, Utf8ToUtf16ReplacesIllFormedBytes) {
 
 TEST(WindowsError, SystemTextThenTheNumber) {
   for (const unsigned long code : {DWORD{ERROR_FILE_NOT_FOUND}, DWORD{ERROR_ACCESS_DENIED}, DWORD{0xDEAD}}) {
-    const CliError error = windows_error(code);
-    EXPECT_EQ(error.category(), ErrorCategory::Io);
+    const SystemError error = windows_error(code);
+    EXPECT_EQ(error.kind, SystemError::Kind::System);
+    EXPECT_EQ(error.number, code);
     const std::string suffix = " (os error " + std::to_string(code) + ")";
-    ASSERT_GT(error.message().size(), suffix.size());
-    EXPECT_TRUE(error.message().ends_with(suffix)) << error.message();
-    EXPECT_EQ(error.message().find_first_of("\r\n"), std::string::npos) << error.message();
+    ASSERT_GT(error.text.size(), suffix.size());
+    EXPECT_TRUE(error.text.ends_with(suffix)) << error.text;
+    EXPECT_EQ(error.text.find_first_of("\r\n"), std::string::npos) << error.text;
   }
 }
 

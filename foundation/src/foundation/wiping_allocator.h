@@ -1,21 +1,17 @@
 #pragma once
-// WipingAllocator: a standard allocator that zeroes every block with sodium_memzero
+// WipingAllocator: a standard allocator that zeroes every block with wipe_memory
 // before handing it back to the heap. Containers that can hold a secret (strings,
 // answer bodies, record texts) take it as their allocator, so a regrowth or a release
 // never leaves a copy of the secret in freed memory.
-
-#include <sodium.h>
 
 #include <cstddef>
 #include <new>
 #include <string>
 #include <vector>
 
-namespace quelvar {
+#include "foundation/wipe_memory.h"
 
-/// Zeroes size bytes at data in a way the compiler may not leave out: for owners that
-/// know how much of a block they wrote and wipe only that.
-inline void wipe_memory(void* data, std::size_t size) noexcept { sodium_memzero(data, size); }
+namespace quelvar::foundation {
 
 template <class T>
 struct WipingAllocator {
@@ -27,7 +23,7 @@ struct WipingAllocator {
 
   T* allocate(std::size_t count) { return std::allocator<T>{}.allocate(count); }
   void deallocate(T* block, std::size_t count) noexcept {
-    sodium_memzero(block, count * sizeof(T));
+    wipe_memory(block, count * sizeof(T));
     std::allocator<T>{}.deallocate(block, count);
   }
 
@@ -41,4 +37,4 @@ using WipingString = std::basic_string<char, std::char_traits<char>, WipingAlloc
 /// A byte vector whose storage is wiped when released.
 using WipingBytes = std::vector<unsigned char, WipingAllocator<unsigned char>>;
 
-}  // namespace quelvar
+}  // namespace quelvar::foundation

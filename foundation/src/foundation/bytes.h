@@ -1,12 +1,12 @@
 #pragma once
 // A read-only view of bytes (keys, digests, ciphertexts, wire data) that every
-// layer passes around without copying.
+// floor passes around without copying.
 
 #include <cstdint>
 #include <span>
 
-namespace quelvar {
+namespace quelvar::foundation {
 
 using ByteView = std::span<const std::uint8_t>;
 
-}  // namespace quelvar
+}  // namespace quelvar::foundation

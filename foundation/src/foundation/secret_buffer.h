@@ -1,9 +1,7 @@
 #pragma once
 // SecretBuffer and SecretString: move-only owners of secret bytes and text whose whole
-// allocation is wiped with sodium_memzero when released, so no key, password or
+// allocation is wiped with wipe_memory when released, so no key, password or
 // plaintext lingers in freed heap memory.
-
-#include <sodium.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -13,9 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "crypto/wiping_allocator.h"
+#include "foundation/wipe_memory.h"
+#include "foundation/wiping_allocator.h"
 
-namespace quelvar {
+namespace quelvar::foundation {
 
 class SecretBuffer {
  public:
@@ -57,7 +56,7 @@ class SecretBuffer {
   /// allocation and wipes the old one; shrinking wipes the bytes cut off.
   void resize(std::size_t size) {
     if (size <= size_) {
-      if (size < size_) sodium_memzero(data_.get() + size, size_ - size);
+      if (size < size_) wipe_memory(data_.get() + size, size_ - size);
       size_ = size;
       if (size_ == 0) wipe();
       return;
@@ -68,7 +67,7 @@ class SecretBuffer {
   }
   /// Zeroes and frees the bytes now rather than at destruction.
   void wipe() {
-    if (data_) sodium_memzero(data_.get(), size_);
+    if (data_) wipe_memory(data_.get(), size_);
     data_.reset();
     size_ = 0;
   }
@@ -80,7 +79,7 @@ class SecretBuffer {
 
 /// Overwrites a std::string's whole capacity (not just its size) and empties it.
 inline void wipe_string(std::string& text) {
-  sodium_memzero(text.data(), text.capacity());
+  wipe_memory(text.data(), text.capacity());
   text.clear();
 }
 
@@ -109,4 +108,4 @@ class SecretString : public WipingString {
   static constexpr std::size_t kLeastCapacity = sizeof(WipingString);
 };
 
-}  // namespace quelvar
+}  // namespace quelvar::foundation

@@ -1,11 +1,11 @@
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace quelvar {
+namespace quelvar::foundation {
 namespace {
 
 bool inside(const SecretString& text) {
@@ -46,4 +46,4 @@ TEST(SecretBuffer, ResizeKeepsTheBytesAndZeroesNewOnes) {
 }
 
 }  // namespace
-}  // namespace quelvar
+}  // namespace quelvar::foundation

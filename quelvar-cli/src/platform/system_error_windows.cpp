@@ -1,4 +1,4 @@
-#include "platform/windows_error.h"
+#include "platform/system_error_windows.h"
 
 #include <windows.h>
 
@@ -9,7 +9,7 @@
 
 namespace quelvar::platform {
 
-CliError windows_error(unsigned long code) {
+SystemError windows_error(unsigned long code) {
   wchar_t* text = nullptr;
   // English text where the system has it, so that a message reads the same on every
   // installation; the user's own language otherwise.
@@ -23,9 +23,9 @@ CliError windows_error(unsigned long code) {
     wide.remove_suffix(1);
   std::string description = wide.empty() ? "Unknown error" : wide_to_utf8(wide);
   if (text != nullptr) LocalFree(text);
-  return CliError::io(foundation::os_error_text(description, code));
+  return {SystemError::Kind::System, code, foundation::os_error_text(description, code)};
 }
 
-CliError last_windows_error() { return windows_error(GetLastError()); }
+SystemError last_windows_error() { return windows_error(GetLastError()); }
 
 }  // namespace quelvar::platform

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Fails when a source file includes a header from a floor above its own.
+
+The floors, from the ground up (README, "Layout"):
+  quelvar:          foundation < platform < crypto < core < api, state
+                    < auth, vault, run, inject, share, audit < shell < main.cpp
+  quelvar-desktop:  foundation < platform < the rest of the host,
+                    and nothing of quelvar-cli/.
+A file may include its own floor and any floor below it. Tests follow the same
+rule: a test stands on the floor of the code it tests.
+
+Usage: check_include_floors.py [SOURCE_ROOT]   (default: the folder above scripts/)
+"""
+
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+SOURCE_SUFFIXES = (".h", ".cpp", ".inc", ".in")
+
+CLI_FLOORS = {
+    "platform": (2, "platform"),
+    "crypto": (3, "crypto"),
+    "core": (4, "core"),
+    "api": (5, "api/state"),
+    "state": (5, "api/state"),
+    "auth": (6, "subsystems"),
+    "vault": (6, "subsystems"),
+    "run": (6, "subsystems"),
+    "inject": (6, "subsystems"),
+    "share": (6, "subsystems"),
+    "audit": (6, "subsystems"),
+    "shell": (7, "shell"),
+}
+FOUNDATION = (1, "foundation")
+
+
+def floor_of(root, path):
+    """The floor of a file under root, or None for a file outside the floors."""
+    rel = os.path.relpath(path, root).replace(os.sep, "/")
+    parts = rel.split("/")
+    if parts[0] == "foundation":
+        return FOUNDATION
+    if rel.startswith("quelvar-cli/src/"):
+        rest = parts[2:]
+        if len(rest) == 1:
+            return (8, "main") if rest[0] == "main.cpp" else None
+        return CLI_FLOORS.get(rest[0])
+    if rel.startswith("quelvar-desktop/src/"):
+        rest = parts[2:]
+        if rest[0] == "platform":
+            return (2, "desktop platform")
+        return (3, "desktop host")
+    return None
+
+
+def include_roots(root, path):
+    """Where an include of this file is looked for after its own folder."""
+    rel = os.path.relpath(path, root).replace(os.sep, "/")
+    roots = [os.path.join(root, "foundation", "src")]
+    if rel.startswith("quelvar-cli/"):
+        roots.insert(0, os.path.join(root, "quelvar-cli", "src"))
+    if rel.startswith("quelvar-desktop/"):
+        roots.insert(0, os.path.join(root, "quelvar-desktop", "src"))
+    return roots
+
+
+def resolve(root, path, name):
+    for folder in [os.path.dirname(path)] + include_roots(root, path):
+        candidate = os.path.normpath(os.path.join(folder, name))
+        if os.path.isfile(candidate):
+            return candidate
+    # Generated headers (foundation/version.h) live in the build tree.
+    if name.startswith("foundation/"):
+        return os.path.join(root, "foundation", "src", name)
+    return None
+
+
+def source_files(root):
+    for top in ("foundation", "quelvar-cli", "quelvar-desktop"):
+        for folder, _, names in os.walk(os.path.join(root, top)):
+            for name in sorted(names):
+                if name.endswith(SOURCE_SUFFIXES):
+                    yield os.path.join(folder, name)
+
+
+def climbing_includes(root):
+    cli = os.path.join(root, "quelvar-cli") + os.sep
+    for path in source_files(root):
+        rel = os.path.relpath(path, root).replace(os.sep, "/")
+        floor = floor_of(root, path)
+        with open(path, encoding="utf-8") as source:
+            lines = source.readlines()
+        for number, line in enumerate(lines, start=1):
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            name = match.group(1)
+            target = resolve(root, path, name)
+            where = f"{rel}:{number}: includes \"{name}\""
+            if target is None:
+                yield f"{where}, which is not in the source tree"
+                continue
+            if rel.startswith("quelvar-desktop/") and target.startswith(cli):
+                yield f"{where}: quelvar-desktop includes nothing of quelvar-cli/"
+                continue
+            target_floor = floor_of(root, target)
+            if floor is None or target_floor is None:
+                continue
+            if target_floor[0] > floor[0]:
+                yield (f"{where}: {floor[1]} (floor {floor[0]}) includes "
+                       f"{target_floor[1]} (floor {target_floor[0]}), a floor above it")
+
+
+def main():
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1
+                           else os.path.join(os.path.dirname(__file__), ".."))
+    faults = list(climbing_includes(root))
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
