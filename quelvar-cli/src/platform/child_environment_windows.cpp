@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/wide_text.h"
+#include "foundation/utf8.h"
 
 namespace quelvar::platform {
 namespace {
@@ -33,9 +33,9 @@ SystemResult<ChildEnvironmentBlock> child_environment_block(const wchar_t* inher
   std::vector<std::size_t> injected_starts;
   for (const auto& [name, value] : injected) {
     injected_starts.push_back(injected_texts.size());
-    if (name.empty() || !append_utf8_as_wide(name, injected_texts)) return SystemError::invalid_utf8();
+    if (name.empty() || !foundation::append_utf8_as_utf16(name, injected_texts)) return SystemError::invalid_utf8();
     injected_texts.push_back(L'=');
-    if (!append_utf8_as_wide(value, injected_texts)) return SystemError::invalid_utf8();
+    if (!foundation::append_utf8_as_utf16(value, injected_texts)) return SystemError::invalid_utf8();
     const auto entry_start = injected_texts.begin() + static_cast<std::ptrdiff_t>(injected_starts.back());
     if (std::find(entry_start, injected_texts.end(), L'\0') != injected_texts.end()) return SystemError::invalid_utf8();
     injected_texts.push_back(L'\0');

@@ -7,7 +7,7 @@
 #include "foundation/secret_buffer.h"
 #include "foundation/wiping_allocator.h"
 #include "platform/console_windows.h"
-#include "platform/wide_text.h"
+#include "foundation/utf8.h"
 #include "platform/system_error_windows.h"
 
 namespace quelvar::platform {
@@ -68,7 +68,7 @@ SystemResult<void> write_bytes(HANDLE handle, std::string_view text) {
 // A console shows UTF-16; its code page may be anything, so text goes out converted.
 // The text may be a secret (a password `get` shows): its wide copy is wiped.
 SystemResult<void> write_console(HANDLE console, std::string_view text) {
-  std::wstring wide = utf8_to_wide(text);
+  std::wstring wide = foundation::utf8_to_wide(text);
   std::wstring_view rest = wide;
   SystemResult<void> outcome;
   while (!rest.empty()) {
@@ -102,7 +102,7 @@ bool append_console_read(std::wstring_view read, ConsoleReadCarry& carry, founda
   for (std::size_t i = 0; i < read.size(); ++i) {
     const wchar_t c = read[i];
     if (carry.at_line_start && c == kCtrlZ) {
-      append_wide_as_utf8(std::wstring_view(text.data(), text.size()), out);
+      foundation::append_utf16_as_utf8(std::wstring_view(text.data(), text.size()), out);
       carry.at_line_start = true;
       return false;
     }
@@ -114,7 +114,7 @@ bool append_console_read(std::wstring_view read, ConsoleReadCarry& carry, founda
     carry.high_surrogate = text.back();
     text.pop_back();
   }
-  append_wide_as_utf8(std::wstring_view(text.data(), text.size()), out);
+  foundation::append_utf16_as_utf8(std::wstring_view(text.data(), text.size()), out);
   return true;
 }
 

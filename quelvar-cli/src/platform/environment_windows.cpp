@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "foundation/utf8.h"
-#include "platform/wide_text.h"
 
 namespace quelvar::platform {
 namespace {
@@ -21,7 +20,7 @@ struct WipedWideBuffer {
 std::optional<foundation::SecretString> environment_variable(const std::string& name) {
   // Names are ASCII; one that is not valid UTF-8 names nothing.
   if (!foundation::is_valid_utf8(name) || name.find('\0') != std::string::npos) return std::nullopt;
-  const std::wstring wide_name = utf8_to_wide(name);
+  const std::wstring wide_name = foundation::utf8_to_wide(name);
   WipedWideBuffer value;
   DWORD length = 0;
   // The variable may change between asking its length and reading it: asked again.
@@ -35,7 +34,7 @@ std::optional<foundation::SecretString> environment_variable(const std::string& 
     room = length + 1;
   }
   foundation::SecretString text;
-  append_wide_as_utf8(std::wstring_view(value.characters.data(), length), text);
+  foundation::append_utf16_as_utf8(std::wstring_view(value.characters.data(), length), text);
   // A lone surrogate came out as bytes no UTF-8 reader accepts: not valid Unicode,
   // which counts as not set, as invalid UTF-8 does elsewhere.
   if (!foundation::is_valid_utf8(text.view())) return std::nullopt;

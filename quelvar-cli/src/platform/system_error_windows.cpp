@@ -5,7 +5,7 @@
 #include <string>
 
 #include "foundation/os_error_text.h"
-#include "platform/wide_text.h"
+#include "foundation/utf8.h"
 
 namespace quelvar::platform {
 
@@ -21,7 +21,7 @@ SystemError windows_error(unsigned long code) {
   std::wstring_view wide(text != nullptr ? text : L"", length);
   while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' '))
     wide.remove_suffix(1);
-  std::string description = wide.empty() ? "Unknown error" : wide_to_utf8(wide);
+  std::string description = wide.empty() ? "Unknown error" : foundation::wide_to_utf8(wide);
   if (text != nullptr) LocalFree(text);
   return {SystemError::Kind::System, code, foundation::os_error_text(description, code)};
 }

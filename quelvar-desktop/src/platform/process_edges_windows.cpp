@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "platform/process_edges.h"
-#include "platform/wide_text.h"
+#include "foundation/utf8.h"
 
 namespace quelvar_desktop::platform {
 
@@ -27,12 +27,12 @@ std::vector<std::string> command_line_arguments(int, char**) {
                                                           &LocalFree);
   std::vector<std::string> args;
   if (!wide) return args;
-  for (int i = 1; i < count; ++i) args.push_back(wide_to_utf8(wide.get()[i]));
+  for (int i = 1; i < count; ++i) args.push_back(quelvar::foundation::wide_to_utf8(wide.get()[i]));
   return args;
 }
 
 std::optional<std::string> environment_variable(const char* name) {
-  const std::wstring wide_name = utf8_to_wide(name);
+  const std::wstring wide_name = quelvar::foundation::utf8_to_wide(name);
   std::wstring value(256, L'\0');
   for (;;) {
     SetLastError(ERROR_SUCCESS);
@@ -43,7 +43,7 @@ std::optional<std::string> environment_variable(const char* name) {
     }
     if (n < value.size()) {
       value.resize(n);
-      return wide_to_utf8(value);
+      return quelvar::foundation::wide_to_utf8(value);
     }
     value.assign(n, L'\0');  // n counts the terminating null when the buffer is short
   }
