@@ -6,8 +6,11 @@ The floors, from the ground up (README, "Layout"):
                     < auth, vault, run, inject, share, audit < shell < main.cpp
   quelvar-desktop:  foundation < platform < the rest of the host,
                     and nothing of quelvar-cli/.
-A file may include its own floor and any floor below it. Tests follow the same
-rule: a test stands on the floor of the code it tests.
+A file may include its own floor and any floor below it. Production files are
+checked, and so are the helpers tests share (fixtures, test servers); a test itself
+(x_test.cpp) may reach any floor, as a test of the host as a whole process kept in
+the desktop's platform folder does. An include not found in the source tree is one
+the build generates (the Unicode table) and stands outside the floors.
 
 Usage: check_include_floors.py [SOURCE_ROOT]   (default: the folder above scripts/)
 """
@@ -63,6 +66,9 @@ def include_roots(root, path):
         roots.insert(0, os.path.join(root, "quelvar-cli", "src"))
     if rel.startswith("quelvar-desktop/"):
         roots.insert(0, os.path.join(root, "quelvar-desktop", "src"))
+        # Not on the host's include path, but a header of quelvar's named as quelvar
+        # names it must still be caught.
+        roots.append(os.path.join(root, "quelvar-cli", "src"))
     return roots
 
 
@@ -77,6 +83,10 @@ def resolve(root, path, name):
     return None
 
 
+def is_test(path):
+    return path.endswith("_test.cpp")
+
+
 def source_files(root):
     for top in ("foundation", "quelvar-cli", "quelvar-desktop"):
         for folder, _, names in os.walk(os.path.join(root, top)):
@@ -88,6 +98,8 @@ def source_files(root):
 def climbing_includes(root):
     cli = os.path.join(root, "quelvar-cli") + os.sep
     for path in source_files(root):
+        if is_test(path):
+            continue
         rel = os.path.relpath(path, root).replace(os.sep, "/")
         floor = floor_of(root, path)
         with open(path, encoding="utf-8") as source:
@@ -98,12 +110,14 @@ def climbing_includes(root):
                 continue
             name = match.group(1)
             target = resolve(root, path, name)
-            where = f"{rel}:{number}: includes \"{name}\""
             if target is None:
-                yield f"{where}, which is not in the source tree"
                 continue
+            where = f"{rel}:{number}: includes \"{name}\""
             if rel.startswith("quelvar-desktop/") and target.startswith(cli):
                 yield f"{where}: quelvar-desktop includes nothing of quelvar-cli/"
+                continue
+            if floor is None and rel.startswith("quelvar-cli/src/"):
+                yield f"{where}: {rel} stands on no floor; give its folder one"
                 continue
             target_floor = floor_of(root, target)
             if floor is None or target_floor is None:
