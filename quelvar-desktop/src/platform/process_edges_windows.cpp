@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <memory>
 
@@ -19,6 +22,25 @@ void prepare_standard_streams() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+}
+
+// The C runtime's descriptors take a count that fits an unsigned int; a larger request
+// is served in part, as a short read or write may always be.
+quelvar::foundation::Result<std::size_t, ErrorNumber> read_some(int descriptor, std::uint8_t* data, std::size_t size) {
+  for (;;) {
+    const int n = _read(descriptor, data, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return ErrorNumber{errno};
+  }
+}
+
+quelvar::foundation::Result<std::size_t, ErrorNumber> write_some(int descriptor, const std::uint8_t* data,
+                                                                  std::size_t size) {
+  for (;;) {
+    const int n = _write(descriptor, data, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return ErrorNumber{errno};
+  }
 }
 
 std::vector<std::string> command_line_arguments(int, char**) {
