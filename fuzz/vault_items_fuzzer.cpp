@@ -97,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const foundation::SecretBuffer key = fuzz::vault_key();
   auto records = decrypt_vault_items(items->items(), key, fuzz::kAccountId);
   if (!records) return 0;
-  (void)listing_text(*records);
-  (void)listing_json(*records);
+  (void)write_listing_text(*records, TextDestination::Terminal, fuzz::discard_listing);
+  (void)write_listing_json(*records, fuzz::discard_listing);
   for (const VaultRecord& record : *records) (void)record_json_form(record);
   return 0;
 }
