@@ -22,20 +22,16 @@ import sys
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_SUFFIXES = (".h", ".cpp", ".inc", ".in")
 
-CLI_FLOORS = {
-    "platform": (2, "platform"),
-    "crypto": (3, "crypto"),
-    "core": (4, "core"),
-    "api": (5, "api/state"),
-    "state": (5, "api/state"),
-    "auth": (6, "subsystems"),
-    "vault": (6, "subsystems"),
-    "run": (6, "subsystems"),
-    "inject": (6, "subsystems"),
-    "share": (6, "subsystems"),
-    "audit": (6, "subsystems"),
-    "shell": (7, "shell"),
-}
+# quelvar's floors above the foundation: number, name, the folders of quelvar-cli/src.
+CLI_FLOOR_FOLDERS = [
+    (2, "platform", ["platform"]),
+    (3, "crypto", ["crypto"]),
+    (4, "core", ["core"]),
+    (5, "api/state", ["api", "state"]),
+    (6, "subsystems", ["auth", "vault", "run", "inject", "share", "audit"]),
+    (7, "shell", ["shell"]),
+]
+CLI_FLOORS = {folder: (number, name) for number, name, folders in CLI_FLOOR_FOLDERS for folder in folders}
 FOUNDATION = (1, "foundation")
 
 
