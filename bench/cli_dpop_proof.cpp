@@ -13,7 +13,7 @@
 namespace {
 
 void BM_DpopProofWithToken(benchmark::State& state) {
-  const quelvar::SecretBuffer seed = quelvar::random_secret(32);
+  const quelvar::foundation::SecretBuffer seed = quelvar::random_secret(32);
   const std::string url = "http://127.0.0.1:8080/v1/security/hibp-range/ABCDE";
   const std::string token(600, 't');
   for (auto _ : state) {
@@ -26,7 +26,7 @@ BENCHMARK(BM_DpopProofWithToken);
 // The same inside a keeping, as audit signs its range requests: the device key is
 // expanded once for all of them.
 void BM_DpopProofWithTokenKeyKept(benchmark::State& state) {
-  const quelvar::SecretBuffer seed = quelvar::random_secret(32);
+  const quelvar::foundation::SecretBuffer seed = quelvar::random_secret(32);
   const std::string url = "http://127.0.0.1:8080/v1/security/hibp-range/ABCDE";
   const std::string token(600, 't');
   const quelvar::DpopKeyKeeping keeping;

@@ -65,8 +65,8 @@ void BM_OpaqueFinish(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto start = start_opaque_login(as_bytes(login.password),
-                                    {SecretBuffer(login.blind), SecretBuffer(login.client_nonce),
-                                     SecretBuffer(login.keyshare_seed)});
+                                    {foundation::SecretBuffer(login.blind), foundation::SecretBuffer(login.client_nonce),
+                                     foundation::SecretBuffer(login.keyshare_seed)});
     state.ResumeTiming();
     auto finished = opaque_login_finish(std::move(*start), login.ke2);
     if (!finished.ok()) {

@@ -24,7 +24,7 @@ constexpr int kItems = 10'000;
 constexpr std::string_view kAccount = "6f0c1d7e-4a7b-4c55-9d10-3b7f2b9e8a01";
 
 struct Vault {
-  SecretBuffer key = random_secret(32);
+  foundation::SecretBuffer key = random_secret(32);
   std::string answer;  // the service's JSON text
   std::size_t plaintext_bytes = 0;
 };

@@ -13,7 +13,7 @@
 #include "core/result.h"
 #include "crypto/codec.h"
 #include "crypto/hash.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar::fuzz {
 
@@ -36,10 +36,10 @@ inline Result<void> discard_listing(std::string_view) { return {}; }
 inline constexpr std::string_view kAccountId = "3f9c2a71-5d4e-4b8a-9c61-2e7f0a1b3c4d";
 
 /// The vault key the items seeds are sealed under.
-inline SecretBuffer vault_key() { return sha256_secret(as_bytes("quelvar fuzz vault key")); }
+inline foundation::SecretBuffer vault_key() { return sha256_secret(as_bytes("quelvar fuzz vault key")); }
 
 /// The key the session file seeds are sealed under.
-inline SecretBuffer session_key() { return sha256_secret(as_bytes("quelvar fuzz session secret")); }
+inline foundation::SecretBuffer session_key() { return sha256_secret(as_bytes("quelvar fuzz session secret")); }
 
 // The login's OPAQUE step in the setting of the first published real test vector
 // (identity key stretching, context "OPAQUE-POC", no explicit identities): the
@@ -62,10 +62,10 @@ inline constexpr std::string_view kOpaqueKe3Hex =
     "4455df4f810ac31a6748835888564b536e6da5d9944dfea9e34defb9575fe5e2661ef61d2ae3929bcf57e53d464113d364365eb7d1a57b"
     "629707ca48da18e442";
 
-inline SecretBuffer secret_from_hex(std::string_view hex) { return std::move(*hex_decode_secret(hex)); }
+inline foundation::SecretBuffer secret_from_hex(std::string_view hex) { return std::move(*hex_decode_secret(hex)); }
 
 inline OpaqueLoginState opaque_state() {
-  const SecretBuffer password = secret_from_hex(kOpaquePasswordHex);
+  const foundation::SecretBuffer password = secret_from_hex(kOpaquePasswordHex);
   auto state = start_opaque_login(password.span(), LoginRandomness{secret_from_hex(kOpaqueBlindHex),
                                                                    secret_from_hex(kOpaqueClientNonceHex),
                                                                    secret_from_hex(kOpaqueKeyshareSeedHex)});
@@ -74,7 +74,7 @@ inline OpaqueLoginState opaque_state() {
 }
 
 inline const OpaqueSuite& opaque_suite() {
-  static const OpaqueSuite suite{[](ByteView input) { return std::optional<SecretBuffer>(SecretBuffer(input)); },
+  static const OpaqueSuite suite{[](foundation::ByteView input) { return std::optional<foundation::SecretBuffer>(foundation::SecretBuffer(input)); },
                                  std::vector<std::uint8_t>{'O', 'P', 'A', 'Q', 'U', 'E', '-', 'P', 'O', 'C'},
                                  {}};
   return suite;

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto tokens = login_tokens(*answer); !tokens)
     check_category(tokens.error(), ErrorCategory::Api, "a token error that is not Api");
 
-  std::optional<SecretBuffer> envelope_key;
+  std::optional<foundation::SecretBuffer> envelope_key;
   if (auto start = decode_login_start_answer(*answer); !start) {
     check_category(start.error(), ErrorCategory::Network, "a start answer error that is not Network");
   } else if (auto ke2 = decode_credential_response(start->credential_response); ke2) {
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!recovery) {
     check_category(recovery.error(), ErrorCategory::Network, "a recovery answer error that is not Network");
   } else if (recovery->user_encrypted_vault_key) {
-    const SecretBuffer key = envelope_key ? std::move(*envelope_key) : SecretBuffer(32);
+    const foundation::SecretBuffer key = envelope_key ? std::move(*envelope_key) : foundation::SecretBuffer(32);
     auto vault_key = open_vault_key_envelope(*recovery->user_encrypted_vault_key, key);
     if (vault_key) fuzz::check(vault_key->size() == 32, "a vault key that is not 32 bytes");
     else check_category(vault_key.error(), ErrorCategory::Crypto, "an envelope error that is not Crypto");

@@ -63,8 +63,8 @@ void command_line_seeds() {
 void session_file_seeds() {
   const std::string t = "session_file";
   SessionData session{"http://127.0.0.1:8080", std::string(fuzz::kAccountId), "ana@example.com",
-                      SecretString(std::string("eyJhbGciOiJFZERTQSJ9.eyJzdWIiOiIzZjljIn0.c2ln")),
-                      SecretString(hex_encode(fuzz::vault_key().span())), "/home/ana/.config/quelvar/device.key"};
+                      foundation::SecretString(std::string("eyJhbGciOiJFZERTQSJ9.eyJzdWIiOiIzZjljIn0.c2ln")),
+                      foundation::SecretString(hex_encode(fuzz::vault_key().span())), "/home/ana/.config/quelvar/device.key"};
   const fs::path file = fs::temp_directory_path() / "quelvar-fuzz-seed.qvcs1";
   fs::remove(file);
   if (auto saved = save_session(file, fuzz::session_key(), session); !saved) {
@@ -103,7 +103,7 @@ ordered_json item_json(const testing::SealedItem& item) {
 
 void vault_items_seeds() {
   const std::string t = "vault_items";
-  const SecretBuffer key = fuzz::vault_key();
+  const foundation::SecretBuffer key = fuzz::vault_key();
   const std::vector<testing::ItemToSeal> plain = {
       {"0b1f6a52-7c3e-4d91-8a2f-5e6d7c8b9a01", "LOGIN", 4,
        R"({"title":"GitHub","username":"demo-dev","password":"s3cr3t!","url":"https://github.com","notes":""})"},
@@ -154,7 +154,7 @@ void opaque_seeds() {
 std::string vault_key_envelope() {
   auto keys = finish_opaque_login(fuzz::opaque_state(), *hex_decode(fuzz::kOpaqueKe2Hex), fuzz::opaque_suite());
   if (!keys) std::exit(1);
-  const SecretBuffer envelope_key = derive_envelope_key(keys->export_key.span());
+  const foundation::SecretBuffer envelope_key = derive_envelope_key(keys->export_key.span());
   Bytes nonce(kGcmNonceSize);
   fill_random(nonce);
   const auto sealed = aes256gcm_seal(envelope_key.span(), nonce, as_bytes(kVaultKeyEnvelopeLabel), fuzz::vault_key().span());

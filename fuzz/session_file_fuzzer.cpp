@@ -11,7 +11,7 @@ using namespace quelvar;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  static const SecretBuffer key = fuzz::session_key();
+  static const foundation::SecretBuffer key = fuzz::session_key();
   const auto session = data[0] == 0 ? read_session_record(fuzz::as_text(data + 1, size - 1))
                                     : open_session_bytes({data + 1, size - 1}, key);
   if (!session) fuzz::check(session.error().category() == ErrorCategory::Crypto, "a session error that is not Crypto");

@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!items) return 0;
   fuzz::check(tree_holds(tree, items->items()), "the items read differ from the general reader's tree");
 
-  static const SecretBuffer key = fuzz::vault_key();
+  static const foundation::SecretBuffer key = fuzz::vault_key();
   auto records = decrypt_vault_items(items->items(), key, fuzz::kAccountId);
   if (!records) return 0;
   (void)write_listing_text(*records, TextDestination::Terminal, fuzz::discard_listing);

@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace quelvar_desktop {
+#include "foundation/wipe_memory.h"
 
-/// Overwrites memory with zeros in a way the compiler may not drop as a dead store.
-void wipe_memory(void* data, std::size_t size);
+namespace quelvar_desktop {
 
 /// Fixed-size key material, zeroed when destroyed. Not copyable, so no stray copy
 /// outlives the wipe.
@@ -24,7 +23,7 @@ class SecretBytes {
   SecretBytes& operator=(const SecretBytes&) = delete;
   ~SecretBytes() { wipe(); }
 
-  void wipe() { wipe_memory(bytes_.data(), bytes_.size()); }
+  void wipe() { quelvar::foundation::wipe_memory(bytes_.data(), bytes_.size()); }
   std::uint8_t* data() { return bytes_.data(); }
   const std::uint8_t* data() const { return bytes_.data(); }
   static constexpr std::size_t size() { return N; }

@@ -1,31 +1,25 @@
 #include "frame.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
+
+#include "platform/process_edges.h"
 
 namespace quelvar_desktop {
 
 Result<std::size_t> FdReader::read_some(std::uint8_t* data, std::size_t size) {
-  for (;;) {
-    const ssize_t n = ::read(fd_, data, size);
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) return HostError::io_errno(errno);
-  }
+  auto n = platform::read_some(fd_, data, size);
+  if (!n) return HostError::io_errno(n.error().value);
+  return *n;
 }
 
 Result<void> FdWriter::write_all(const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return HostError::io_errno(errno);
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
+    auto n = platform::write_some(fd_, data, size);
+    if (!n) return HostError::io_errno(n.error().value);
+    data += *n;
+    size -= *n;
   }
   return {};
 }

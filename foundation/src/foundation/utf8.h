@@ -1,7 +1,7 @@
 #pragma once
 // UTF-8 as both programs read it: strict decoding (no overlong form, no surrogate,
-// nothing beyond U+10FFFF), validation, and the lossy form that replaces what is not
-// UTF-8 with U+FFFD.
+// nothing beyond U+10FFFF), validation, the lossy form that replaces what is not
+// UTF-8 with U+FFFD, and the conversions to and from UTF-16 (Windows' wide text).
 
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +65,45 @@ void append_utf16_as_utf8(std::basic_string_view<Unit> units, Text& out) {
     }
     append_utf8(out, c);
   }
+}
+
+/// Appends UTF-8 text as UTF-16 to out (any container of 16-bit-or-wider units, as
+/// Windows takes them, a wiping one included). Each maximal invalid UTF-8 subpart
+/// becomes one U+FFFD, the rule of utf8_lossy. Whether text was well-formed: a caller
+/// that must not hand on a replaced text refuses it when false.
+template <class Units>
+bool append_utf8_as_utf16(std::string_view text, Units& out) {
+  using Unit = typename Units::value_type;
+  bool well_formed = true;
+  while (!text.empty()) {
+    const auto character = decode_utf8(text);
+    if (!character) well_formed = false;
+    const char32_t c = character ? character->code_point : 0xFFFD;
+    if (c >= 0x10000) {
+      out.push_back(static_cast<Unit>(0xD800 + ((c - 0x10000) >> 10)));
+      out.push_back(static_cast<Unit>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<Unit>(c));
+    }
+    text.remove_prefix(character ? character->length : invalid_utf8_prefix_length(text));
+  }
+  return well_formed;
+}
+
+/// text as wide (UTF-16) text, invalid UTF-8 replaced as in append_utf8_as_utf16.
+inline std::wstring utf8_to_wide(std::string_view text) {
+  std::wstring wide;
+  wide.reserve(text.size());
+  append_utf8_as_utf16(text, wide);
+  return wide;
+}
+
+/// wide (UTF-16) text as UTF-8, lone surrogates kept recognisable (append_utf8).
+inline std::string wide_to_utf8(std::wstring_view wide) {
+  std::string text;
+  text.reserve(wide.size());
+  append_utf16_as_utf8(wide, text);
+  return text;
 }
 
 }  // namespace quelvar::foundation

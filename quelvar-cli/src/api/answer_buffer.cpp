@@ -8,8 +8,8 @@
 #include <memory>
 #include <utility>
 
-#include "core/page_memory.h"
-#include "crypto/wiping_allocator.h"
+#include "platform/memory.h"
+#include "foundation/wiping_allocator.h"
 
 namespace quelvar {
 namespace {
@@ -57,9 +57,9 @@ void AnswerBuffer::clear() {
   if (reserved_) {
     // Only what was written and not yet discarded; the rest was never touched.
     if (wipes_) sodium_memzero(data_ + discarded_, size_ - discarded_);
-    release_pages(data_, reserved_);
+    platform::release_pages(data_, reserved_);
   } else if (wipes_) {
-    WipingAllocator<char>{}.deallocate(data_, capacity_ + read_past_end_);  // wipes it all
+    foundation::WipingAllocator<char>{}.deallocate(data_, capacity_ + read_past_end_);  // wipes it all
   } else {
     std::allocator<char>{}.deallocate(data_, capacity_ + read_past_end_);
   }
@@ -72,13 +72,13 @@ void AnswerBuffer::discard_front(std::size_t size) {
   size = std::min(size, size_);
   if (!reserved_ || size <= discarded_) return;
   if (wipes_) sodium_memzero(data_ + discarded_, size - discarded_);
-  discard_pages(data_, size);
+  platform::discard_pages(data_, size);
   discarded_ = size;
 }
 
 bool AnswerBuffer::reserve(std::size_t size) {
   if (data_ && size <= capacity_) return true;
-  if (size + read_past_end_ >= kPagedFrom) return take_pages(rounded_to_pages(size + read_past_end_), size);
+  if (size + read_past_end_ >= kPagedFrom) return take_pages(platform::rounded_to_pages(size + read_past_end_), size);
   return take_heap(size);
 }
 
@@ -94,7 +94,7 @@ bool AnswerBuffer::append(std::string_view bytes, std::size_t ceiling) {
 bool AnswerBuffer::grow(std::size_t needed, std::size_t ceiling) {
   if (reserved_ && needed + read_past_end_ <= reserved_) return commit(needed);
   if (needed + read_past_end_ >= kPagedFrom)
-    return take_pages(rounded_to_pages(std::max(needed, ceiling) + read_past_end_), needed);
+    return take_pages(platform::rounded_to_pages(std::max(needed, ceiling) + read_past_end_), needed);
   return take_heap(std::min(std::max({needed, 2 * capacity_, kSmallestHeapBody}), std::max(needed, ceiling)));
 }
 
@@ -103,7 +103,7 @@ bool AnswerBuffer::grow(std::size_t needed, std::size_t ceiling) {
 bool AnswerBuffer::take_heap(std::size_t capacity) {
   char* block = nullptr;
   try {
-    block = WipingAllocator<char>{}.allocate(capacity + read_past_end_);
+    block = foundation::WipingAllocator<char>{}.allocate(capacity + read_past_end_);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -122,7 +122,7 @@ bool AnswerBuffer::take_heap(std::size_t capacity) {
 // Reserved pages for a body of up to reservation bytes (read-ahead room included),
 // committed as far as needed.
 bool AnswerBuffer::take_pages(std::size_t reservation, std::size_t needed) {
-  char* start = reserve_pages(reservation);
+  char* start = platform::reserve_pages(reservation);
   if (!start) return false;
   AnswerBuffer paged(read_past_end_);
   paged.data_ = start;
@@ -136,9 +136,9 @@ bool AnswerBuffer::take_pages(std::size_t reservation, std::size_t needed) {
 }
 
 bool AnswerBuffer::commit(std::size_t needed) {
-  const std::size_t wanted = std::min(rounded_to_pages(needed + read_past_end_), reserved_);
+  const std::size_t wanted = std::min(platform::rounded_to_pages(needed + read_past_end_), reserved_);
   if (wanted > committed_) {
-    if (!commit_pages(data_ + committed_, wanted - committed_)) return false;
+    if (!platform::commit_pages(data_ + committed_, wanted - committed_)) return false;
     committed_ = wanted;
   }
   capacity_ = committed_ - read_past_end_;

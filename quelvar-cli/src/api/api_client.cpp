@@ -1,11 +1,12 @@
 #include "api/api_client.h"
 
+#include "foundation/utf8.h"
 #include "api/api_url.h"
 #include "api/dpop_proof.h"
 #include "api/http_transport.h"
 #include "core/json_document.h"
 #include "core/text.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 #include "crypto/secret_json_text.h"
 
 namespace quelvar {
@@ -86,7 +87,7 @@ Result<HttpResponse> require_success(Result<HttpResponse> response, std::string_
 std::string compact_json_text(const json& body) {
   // Bodies may carry login material: written into wiping storage, then copied once
   // into a string of exactly its size, which the transport wipes after sending.
-  const SecretString text = dump_json_secret(body);
+  const foundation::SecretString text = dump_json_secret(body);
   return std::string(text.view());
 }
 
@@ -103,7 +104,7 @@ Result<json> read_json_body(std::string_view body) {
 }
 
 CliError api_error_from_response(std::string_view label, const HttpResponse& response) {
-  const std::string text = response.body_error ? std::string() : utf8_lossy(response.body);
+  const std::string text = response.body_error ? std::string() : foundation::utf8_lossy(response.body);
   std::string explanation = text;
   json parsed;
   if (read_json_document(text, parsed) && parsed.is_object()) {

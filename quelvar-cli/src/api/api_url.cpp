@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "foundation/white_space.h"
 #include "core/text.h"
 
 namespace quelvar {
@@ -37,7 +38,7 @@ bool is_local_plain_http(std::string_view url) {
 }  // namespace
 
 Result<std::string> normalise_api_url(std::string_view api_url) {
-  std::string_view url = trim_white_space(api_url);
+  std::string_view url = foundation::trim_white_space(api_url);
   while (url.ends_with('/')) url.remove_suffix(1);
   if (!url.starts_with("https://") && !is_local_plain_http(url)) return CliError::config(std::string(kApiUrlPolicyMessage));
   return std::string(url);

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "api/embedded_roots.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 #include "platform/environment.h"
 
 namespace quelvar {
@@ -107,7 +107,7 @@ int on_request_ready(void* transfer, char*, char*, int, int) {
 
 CurlTransfer::~CurlTransfer() {
   if (headers) curl_slist_free_all(headers);
-  wipe_string(body);  // request bodies may carry login material
+  foundation::wipe_string(body);  // request bodies may carry login material
 }
 
 std::string answer_too_large_text(std::size_t ceiling) {
@@ -191,7 +191,7 @@ CURLcode configure_transfer(CurlTransfer& transfer, HttpRequest& request, const 
     // "Name;" is curl's form for a header with an empty value ("Name:" would delete it).
     std::string line = value.empty() ? name + ";" : name + ": " + value;
     curl_slist* appended = curl_slist_append(transfer.headers, line.c_str());
-    wipe_string(line);
+    foundation::wipe_string(line);
     if (!appended) return CURLE_OUT_OF_MEMORY;
     transfer.headers = appended;
   }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "foundation/white_space.h"
 #include "api/api_url.h"
 #include "core/crypto_error.h"
 #include "core/text.h"
@@ -32,7 +33,7 @@ std::string encoded_claims(std::string_view method, std::string_view htu, std::i
   std::string claims = R"({"jti":)";
   foundation::append_json_string(claims, uuid_v4());
   claims += R"(,"htm":)";
-  foundation::append_json_string(claims, ascii_upper(trim_white_space(method)));
+  foundation::append_json_string(claims, ascii_upper(foundation::trim_white_space(method)));
   claims += R"(,"htu":)";
   foundation::append_json_string(claims, htu);
   claims += R"(,"iat":)";
@@ -63,7 +64,7 @@ class KeptSigning {
   /// Calls sign(signer, encoded header) with the parts for signing_key: the kept ones
   /// while someone keeps them, else made for this one proof and wiped after it.
   template <class Sign>
-  auto with(ByteView signing_key, Sign&& sign) {
+  auto with(foundation::ByteView signing_key, Sign&& sign) {
     const std::lock_guard lock(mutex_);
     if (keepers_ == 0) {
       const Ed25519Signer signer(signing_key);
@@ -94,12 +95,12 @@ KeptSigning& kept_signing() {
 DpopKeyKeeping::DpopKeyKeeping() { kept_signing().keep(); }
 DpopKeyKeeping::~DpopKeyKeeping() { kept_signing().let_go(); }
 
-Result<std::string> make_dpop_proof(ByteView signing_key, std::string_view method, std::string_view url,
+Result<std::string> make_dpop_proof(foundation::ByteView signing_key, std::string_view method, std::string_view url,
                                     std::optional<std::string_view> access_token) {
   return make_dpop_proof_at(std::chrono::system_clock::now(), signing_key, method, url, access_token);
 }
 
-Result<std::string> make_dpop_proof_at(std::chrono::system_clock::time_point now, ByteView signing_key,
+Result<std::string> make_dpop_proof_at(std::chrono::system_clock::time_point now, foundation::ByteView signing_key,
                                        std::string_view method, std::string_view url,
                                        std::optional<std::string_view> access_token) {
   if (signing_key.size() != kEd25519SeedSize)

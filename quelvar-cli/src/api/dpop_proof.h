@@ -36,11 +36,11 @@ class DpopKeyKeeping {
 /// A fresh proof for one request: a new jti and the current time on every call.
 /// Without an access token (the login requests) the claims carry no "ath".
 /// Fails (Crypto) only when the clock is set before 1970.
-Result<std::string> make_dpop_proof(ByteView signing_key, std::string_view method, std::string_view url,
+Result<std::string> make_dpop_proof(foundation::ByteView signing_key, std::string_view method, std::string_view url,
                                     std::optional<std::string_view> access_token = std::nullopt);
 
 /// The same with the current time supplied by the caller.
-Result<std::string> make_dpop_proof_at(std::chrono::system_clock::time_point now, ByteView signing_key,
+Result<std::string> make_dpop_proof_at(std::chrono::system_clock::time_point now, foundation::ByteView signing_key,
                                        std::string_view method, std::string_view url,
                                        std::optional<std::string_view> access_token);
 

@@ -20,7 +20,7 @@
 
 #include "api/curl_memory.h"
 #include "api/curl_transfer.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 #include "platform/stream_socket.h"
 
 namespace quelvar {
@@ -330,7 +330,7 @@ void HttpTransport::Impl::recycle(CURL* easy) {
 
 void HttpTransport::Impl::start(HttpRequest request, std::unique_ptr<Completion> completion) {
   const auto wipe_request = [&request] {
-    for (auto& [name, value] : request.headers) wipe_string(value);  // Authorization and proofs
+    for (auto& [name, value] : request.headers) foundation::wipe_string(value);  // Authorization and proofs
   };
   if (auto defect = request_defect(request)) {
     wipe_request();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar {
 namespace {
@@ -17,9 +17,9 @@ const char* bool_text(bool value) { return value ? "true" : "false"; }
 }  // namespace
 
 VulnerableItem::~VulnerableItem() {
-  wipe_string(id);
-  wipe_string(title);
-  wipe_string(username);
+  foundation::wipe_string(id);
+  foundation::wipe_string(title);
+  foundation::wipe_string(username);
 }
 
 std::uint8_t health_score(std::uint64_t total, std::uint64_t weak, std::uint64_t reused, std::uint64_t compromised) {

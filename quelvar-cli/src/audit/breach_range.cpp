@@ -1,5 +1,6 @@
 #include "audit/breach_range.h"
 
+#include "foundation/white_space.h"
 #include "core/text.h"
 
 namespace quelvar {
@@ -27,7 +28,7 @@ bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= '
 }  // namespace
 
 std::optional<std::string> normalise_breach_prefix(std::string_view prefix) {
-  std::string normalised(trim_white_space(prefix));
+  std::string normalised(foundation::trim_white_space(prefix));
   for (char& c : normalised) c = ascii_upper(c);
   if (normalised.size() != kBreachPrefixLength) return std::nullopt;
   for (char c : normalised)
@@ -57,12 +58,12 @@ std::uint64_t breach_count_in_range(std::string_view range_text, std::string_vie
     range_text.remove_prefix(end == std::string_view::npos ? range_text.size() : end + 1);
 
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = trim_white_space(line);
+    line = foundation::trim_white_space(line);
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    const std::string_view listed = trim_white_space(line.substr(0, colon));
+    const std::string_view listed = foundation::trim_white_space(line.substr(0, colon));
     if (listed.size() != kBreachSuffixLength) continue;
-    const std::uint64_t line_count = parse_breach_count(trim_white_space(line.substr(colon + 1)));
+    const std::uint64_t line_count = parse_breach_count(foundation::trim_white_space(line.substr(colon + 1)));
     count |= suffix_equal_mask(listed, suffix) & line_count;
   }
   return count;

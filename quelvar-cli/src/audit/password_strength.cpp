@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar {
 namespace {
@@ -26,7 +26,7 @@ std::uint32_t hundredths_per_byte(unsigned pool) {
 // The copy holds the password's bytes, so it lives in a wiping string and dies as soon
 // as the search is done.
 bool contains_common_password(std::string_view password) {
-  SecretString lowered(password);
+  foundation::SecretString lowered(password);
   for (char& c : lowered)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   const std::string_view haystack = lowered.view();

@@ -16,11 +16,11 @@ namespace {
 
 // Breach lookup key of one password: its SHA-1 as 40 upper-case hex digits, in a
 // wiping string; only the first five digits ever leave the process.
-Result<SecretString> breach_hex(std::string_view password) {
-  const SecretBuffer digest = sha1_secret(as_bytes(password));
+Result<foundation::SecretString> breach_hex(std::string_view password) {
+  const foundation::SecretBuffer digest = sha1_secret(as_bytes(password));
   if (digest.empty())
     return CliError::crypto(CryptoError::with_detail(CryptoError::Kind::InvalidInput, "SHA-1 indisponível").display());
-  SecretString hex = hex_encode_secret(digest.span());
+  foundation::SecretString hex = hex_encode_secret(digest.span());
   for (char& c : hex) c = ascii_upper(c);
   return hex;
 }
@@ -49,7 +49,7 @@ asio::awaitable<Result<AuditReport>> audit_vault_records(std::span<const VaultRe
     if (!record.password.empty()) audited.push_back(&record);
 
   // Reuse: the table holds views into the wiping digest buffers, never copies.
-  std::vector<SecretBuffer> digests;
+  std::vector<foundation::SecretBuffer> digests;
   digests.reserve(audited.size());
   std::unordered_map<std::string_view, std::size_t> digest_counts;
   digest_counts.reserve(audited.size());

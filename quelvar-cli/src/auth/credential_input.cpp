@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "core/system_error_wording.h"
+#include "foundation/white_space.h"
+#include "foundation/utf8.h"
 #include "core/text.h"
 #include "platform/console.h"
 #include "platform/environment.h"
@@ -16,18 +19,18 @@ CliError variable_not_set(const std::string& name) {
 CliError variable_empty(const std::string& name) { return CliError::config("Variável '" + name + "' está vazia"); }
 
 // A variable that is unset or not valid UTF-8 counts as not set.
-Result<SecretString> read_variable(const std::string& name, const CredentialConsole& console) {
+Result<foundation::SecretString> read_variable(const std::string& name, const CredentialConsole& console) {
   auto value = console.environment(name);
-  if (!value || !is_valid_utf8(value->view())) return variable_not_set(name);
+  if (!value || !foundation::is_valid_utf8(value->view())) return variable_not_set(name);
   return std::move(*value);
 }
 
-SecretString trimmed(const SecretString& text) { return SecretString(trim_white_space(text.view())); }
+foundation::SecretString trimmed(const foundation::SecretString& text) { return foundation::SecretString(foundation::trim_white_space(text.view())); }
 
-Result<SecretString> password_from_stdin(const CredentialConsole& console) {
+Result<foundation::SecretString> password_from_stdin(const CredentialConsole& console) {
   auto input = console.read_all_stdin();
   if (!input) return std::move(input).error();
-  if (!is_valid_utf8(input->view())) return CliError::io_invalid_utf8();
+  if (!foundation::is_valid_utf8(input->view())) return CliError::io_invalid_utf8();
   std::string_view text = input->view();
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
   std::fill(input->begin() + static_cast<std::ptrdiff_t>(text.size()), input->end(), '\0');
@@ -36,22 +39,27 @@ Result<SecretString> password_from_stdin(const CredentialConsole& console) {
   return std::move(*input);
 }
 
-Result<SecretString> code_from_prompt(const CredentialConsole& console) {
+Result<foundation::SecretString> code_from_prompt(const CredentialConsole& console) {
   console.write_stderr(kSecondFactorPrompt);
   auto line = console.read_stdin_line();
   if (!line) return std::move(line).error();
-  if (!is_valid_utf8(line->view())) return CliError::io_invalid_utf8();
-  SecretString code = trimmed(*line);
+  if (!foundation::is_valid_utf8(line->view())) return CliError::io_invalid_utf8();
+  foundation::SecretString code = trimmed(*line);
   if (code.empty()) return CliError::usage("Código 2FA vazio");
   return code;
 }
 
+// Standard input's next bytes, its system error worded as quelvar's.
+Result<std::size_t> read_standard_input(std::span<std::uint8_t> into) {
+  return with_cli_error(platform::read_standard_input(into));
+}
+
 }  // namespace
 
-Result<SecretString> read_bounded_input(const InputReader& read_some, bool stop_at_line_feed) {
+Result<foundation::SecretString> read_bounded_input(const InputReader& read_some, bool stop_at_line_feed) {
   // Byte by byte for a line, so nothing after the line is consumed.
-  SecretString text;
-  SecretBuffer chunk(stop_at_line_feed ? 1 : 4096);
+  foundation::SecretString text;
+  foundation::SecretBuffer chunk(stop_at_line_feed ? 1 : 4096);
   for (;;) {
     auto read = read_some(std::span(chunk.data(), chunk.size()));
     if (!read) return std::move(read).error();
@@ -69,13 +77,13 @@ CredentialConsole process_console() {
   return {
       .environment = platform::environment_variable,
       .stdin_is_terminal = [] { return platform::standard_input_is_terminal(); },
-      .read_all_stdin = [] { return read_bounded_input(platform::read_standard_input, false); },
-      .read_stdin_line = [] { return read_bounded_input(platform::read_standard_input, true); },
+      .read_all_stdin = [] { return read_bounded_input(read_standard_input, false); },
+      .read_stdin_line = [] { return read_bounded_input(read_standard_input, true); },
       .write_stderr = [](std::string_view text) { platform::write_standard_error(text); },
   };
 }
 
-Result<SecretString> read_master_password(const std::optional<std::string>& password_env, bool password_stdin,
+Result<foundation::SecretString> read_master_password(const std::optional<std::string>& password_env, bool password_stdin,
                                           const CredentialConsole& console) {
   if (password_env) {
     auto value = read_variable(*password_env, console);
@@ -87,18 +95,18 @@ Result<SecretString> read_master_password(const std::optional<std::string>& pass
   return CliError::usage("Fonte de senha não informada");
 }
 
-Result<SecretString> read_second_factor_code(const std::optional<std::string>& mfa_code,
+Result<foundation::SecretString> read_second_factor_code(const std::optional<std::string>& mfa_code,
                                              const std::optional<std::string>& mfa_code_env,
                                              const CredentialConsole& console) {
   if (mfa_code) {
-    SecretString code(trim_white_space(*mfa_code));
+    foundation::SecretString code(foundation::trim_white_space(*mfa_code));
     if (code.empty()) return CliError::usage("--mfa-code está vazio");
     return code;
   }
   if (mfa_code_env) {
     auto value = read_variable(*mfa_code_env, console);
     if (!value) return std::move(value).error();
-    SecretString code = trimmed(*value);
+    foundation::SecretString code = trimmed(*value);
     if (code.empty()) return variable_empty(*mfa_code_env);
     return code;
   }

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar {
 
@@ -22,12 +22,12 @@ namespace quelvar {
 /// sees them; tests substitute fakes.
 struct CredentialConsole {
   /// A set variable's value; nullopt when it is unset.
-  std::function<std::optional<SecretString>(const std::string& name)> environment;
+  std::function<std::optional<foundation::SecretString>(const std::string& name)> environment;
   std::function<bool()> stdin_is_terminal;
   /// Standard input to its end (Io error on a read failure).
-  std::function<Result<SecretString>()> read_all_stdin;
+  std::function<Result<foundation::SecretString>()> read_all_stdin;
   /// One line of standard input with its line feed, or what is left before the end.
-  std::function<Result<SecretString>()> read_stdin_line;
+  std::function<Result<foundation::SecretString>()> read_stdin_line;
   /// Writes and flushes text on standard error.
   std::function<void(std::string_view)> write_stderr;
 };
@@ -45,19 +45,19 @@ using InputReader = std::function<Result<std::size_t>(std::span<std::uint8_t>)>;
 /// feed when stop_at_line_feed (one byte at a time, so nothing after the line is
 /// consumed). More than kStandardInputLimit bytes is a Config error, and what was read
 /// is wiped.
-Result<SecretString> read_bounded_input(const InputReader& read_some, bool stop_at_line_feed);
+Result<foundation::SecretString> read_bounded_input(const InputReader& read_some, bool stop_at_line_feed);
 
 inline constexpr std::string_view kSecondFactorPrompt =
     "Código 2FA (TOTP 6 dígitos ou código de backup XXXX-XXXX): ";
 
 /// --password-env wins over --password-stdin. The variable's value is taken exactly;
 /// standard input loses only its trailing CR and LF characters.
-Result<SecretString> read_master_password(const std::optional<std::string>& password_env, bool password_stdin,
+Result<foundation::SecretString> read_master_password(const std::optional<std::string>& password_env, bool password_stdin,
                                           const CredentialConsole& console);
 
 /// --mfa-code, then --mfa-code-env, then a prompt when standard input is a terminal;
 /// the code comes back with surrounding white space removed.
-Result<SecretString> read_second_factor_code(const std::optional<std::string>& mfa_code,
+Result<foundation::SecretString> read_second_factor_code(const std::optional<std::string>& mfa_code,
                                              const std::optional<std::string>& mfa_code_env,
                                              const CredentialConsole& console);
 

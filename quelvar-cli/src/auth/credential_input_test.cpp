@@ -25,20 +25,20 @@ struct FakeConsole {
 
   CredentialConsole console() {
     return {
-        .environment = [this](const std::string& name) -> std::optional<SecretString> {
+        .environment = [this](const std::string& name) -> std::optional<foundation::SecretString> {
           const auto found = variables.find(name);
           if (found == variables.end()) return std::nullopt;
-          return SecretString(std::string_view(found->second));
+          return foundation::SecretString(std::string_view(found->second));
         },
         .stdin_is_terminal = [this] { return terminal; },
-        .read_all_stdin = [this]() -> Result<SecretString> {
+        .read_all_stdin = [this]() -> Result<foundation::SecretString> {
           ++stdin_reads;
-          return SecretString(std::string_view(stdin_text));
+          return foundation::SecretString(std::string_view(stdin_text));
         },
-        .read_stdin_line = [this]() -> Result<SecretString> {
+        .read_stdin_line = [this]() -> Result<foundation::SecretString> {
           ++stdin_reads;
           const auto end = stdin_text.find('\n');
-          return SecretString(std::string_view(stdin_text).substr(0, end == std::string::npos ? end : end + 1));
+          return foundation::SecretString(std::string_view(stdin_text).substr(0, end == std::string::npos ? end : end + 1));
         },
         .write_stderr = [this](std::string_view text) { stderr_text += text; },
     };
@@ -51,7 +51,7 @@ struct Expected {
   std::string message = {};
 };
 
-void expect(const Result<SecretString>& result, const Expected& expected, const std::string& what) {
+void expect(const Result<foundation::SecretString>& result, const Expected& expected, const std::string& what) {
   if (expected.value) {
     ASSERT_TRUE(result.ok()) << what << ": " << result.error().message();
     EXPECT_EQ(result->view(), *expected.value) << what;
@@ -142,7 +142,7 @@ TEST(CredentialInput, SecondFactorCode) {
 // Feeds input through a pipe from another thread (a pipe holds less than the bound)
 // and reads it back the way standard input is read. What the reader leaves is drained
 // afterwards, so the writer always ends.
-Result<SecretString> read_through_pipe(const std::string& input, bool line) {
+Result<foundation::SecretString> read_through_pipe(const std::string& input, bool line) {
   asio::io_context context;
   asio::readable_pipe reading(context);
   asio::writable_pipe writing(context);

@@ -85,7 +85,7 @@ Result<LoginAnswer> read_login_answer_body(std::string_view body) {
   LoginAnswer answer;
   foundation::JsonDecoder decoder(kLoginShape, &answer);
   JsonReadError error;
-  if (!decode_json_document<WipingString>(body, decoder, &error))
+  if (!decode_json_document<foundation::WipingString>(body, decoder, &error))
     return undecodable_body(error);
   if (decoder.root_type() == JsonType::Object) answer.whole.type = JsonType::Object;
   return answer;
@@ -134,7 +134,7 @@ Result<std::optional<DeviceApprovalGate>> device_approval_gate(const LoginAnswer
       expires_in = std::chrono::seconds(wait.signed_value);
   }
   return std::optional<DeviceApprovalGate>(
-      DeviceApprovalGate{std::string(approval_id->text.view()), SecretString(approval_token->text.view()),
+      DeviceApprovalGate{std::string(approval_id->text.view()), foundation::SecretString(approval_token->text.view()),
                          code ? std::string(code->text.view()) : "------", expires_in});
 }
 
@@ -150,7 +150,7 @@ Result<LoginTokens> login_tokens(const LoginAnswer& answer) {
   if (!account_id) return CliError::api("Resposta login/finish sem account_id");
   const LoginMember* access_token = text_member(answer.access_token);
   if (!access_token) return CliError::api("Resposta login/finish sem access_token");
-  return LoginTokens{std::string(account_id->text.view()), SecretString(access_token->text.view())};
+  return LoginTokens{std::string(account_id->text.view()), foundation::SecretString(access_token->text.view())};
 }
 
 std::string device_approval_notice(std::string_view verification_code) {

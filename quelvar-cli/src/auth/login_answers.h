@@ -15,13 +15,13 @@
 #include "api/http_message.h"
 #include "core/json_member.h"
 #include "core/result.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar {
 
 /// One member of a login answer. Strings are kept in wiping storage: the answers
 /// carry the access token and the approval token.
-using LoginMember = JsonMember<SecretString>;
+using LoginMember = JsonMember<foundation::SecretString>;
 
 /// A login answer (start, finish, approval, second factor, envelope): the members the
 /// client reads from any of them. An answer that is not an object has none of them.
@@ -59,7 +59,7 @@ Result<RecoveryEnvelopeAnswer> decode_recovery_envelope_answer(const LoginAnswer
 
 struct DeviceApprovalGate {
   std::string approval_id;
-  SecretString approval_token;
+  foundation::SecretString approval_token;
   std::string verification_code;  // "------" when absent or not text
   std::chrono::seconds expires_in;
 };
@@ -73,7 +73,7 @@ Result<std::optional<std::string>> second_factor_challenge(const LoginAnswer& an
 
 struct LoginTokens {
   std::string account_id;
-  SecretString access_token;
+  foundation::SecretString access_token;
 };
 
 /// account_id, then access_token, each required as text (Api errors).

@@ -13,7 +13,7 @@
 
 namespace quelvar {
 
-asio::awaitable<Result<int>> handle_login(const LoginCommand& command, SecretBuffer session_key, DeviceKey device_key) {
+asio::awaitable<Result<int>> handle_login(const LoginCommand& command, foundation::SecretBuffer session_key, DeviceKey device_key) {
   const CredentialConsole console = process_console();
   auto password = read_master_password(command.password_env, command.password_stdin, console);
   if (!password) co_return std::move(password).error();

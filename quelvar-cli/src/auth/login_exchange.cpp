@@ -7,6 +7,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "foundation/white_space.h"
 #include "auth/login_answers.h"
 #include "auth/opaque_client.h"
 #include "auth/vault_key_envelope.h"
@@ -60,7 +61,7 @@ class LoginRequests {
   }
 
   /// GET with the access token and a proof bound to it.
-  asio::awaitable<Result<HttpResponse>> get_with_token(std::string_view path, const SecretString& access_token) {
+  asio::awaitable<Result<HttpResponse>> get_with_token(std::string_view path, const foundation::SecretString& access_token) {
     AuthenticatedRequest request;
     request.method = "GET";
     request.path = std::string(path);
@@ -99,7 +100,7 @@ class BodyWithSecret {
   BodyWithSecret(json body, const char* secret) : body_(std::move(body)), secret_(secret) {}
   BodyWithSecret(const BodyWithSecret&) = delete;
   BodyWithSecret& operator=(const BodyWithSecret&) = delete;
-  ~BodyWithSecret() { wipe_string(body_[secret_].get_ref<std::string&>()); }
+  ~BodyWithSecret() { foundation::wipe_string(body_[secret_].get_ref<std::string&>()); }
   const json& get() const { return body_; }
 
  private:
@@ -133,7 +134,7 @@ asio::awaitable<Result<LoginAnswer>> await_device_approval(LoginRequests& reques
 }  // namespace
 
 asio::awaitable<Result<LoginOutcome>> login_exchange(ApiClient& client, const DeviceKey& device_key,
-                                                     std::string_view email, const SecretString& password,
+                                                     std::string_view email, const foundation::SecretString& password,
                                                      const SecondFactorOptions& second_factor,
                                                      const CredentialConsole& console) {
   LoginRequests requests(client, device_key);
@@ -141,7 +142,7 @@ asio::awaitable<Result<LoginOutcome>> login_exchange(ApiClient& client, const De
   auto state = opaque_login_start(as_bytes(password.view()));
   if (!state) co_return std::move(state).error();
   const json start_body = {{"credential_request", opaque_message_hex(state->ke1)},
-                           {"username", std::string(trim_white_space(email))}};
+                           {"username", std::string(foundation::trim_white_space(email))}};
   auto starting = requests.post_without_proof(kStartPath, start_body);
   auto start_response = co_await std::move(starting);
   auto start_json = login_answer(std::move(start_response), label_of("POST", kStartPath));

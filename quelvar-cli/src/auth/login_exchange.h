@@ -21,7 +21,7 @@
 #include "api/api_client.h"
 #include "auth/credential_input.h"
 #include "core/result.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 #include "state/device_key.h"
 
 namespace quelvar {
@@ -33,14 +33,14 @@ struct SecondFactorOptions {
 
 struct LoginOutcome {
   std::string account_id;
-  SecretString access_token;
-  SecretBuffer vault_key;  // 32 bytes
+  foundation::SecretString access_token;
+  foundation::SecretBuffer vault_key;  // 32 bytes
 };
 
 /// Runs the whole exchange; nothing is retried. The second-factor options (and the
 /// console) are consulted only if the service asks for a second factor.
 asio::awaitable<Result<LoginOutcome>> login_exchange(ApiClient& client, const DeviceKey& device_key,
-                                                     std::string_view email, const SecretString& password,
+                                                     std::string_view email, const foundation::SecretString& password,
                                                      const SecondFactorOptions& second_factor,
                                                      const CredentialConsole& console);
 

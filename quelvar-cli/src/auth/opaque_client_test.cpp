@@ -17,8 +17,8 @@ nlohmann::json product_vector() { return test::load_vector_file("opaque_product_
 Result<OpaqueLoginState> start_with_vector_randomness(const nlohmann::json& v, std::string_view password) {
   const auto& inputs = v.at("inputs");
   return start_opaque_login(as_bytes(password),
-                            {SecretBuffer(hex_member(inputs, "blind")), SecretBuffer(hex_member(inputs, "client_nonce")),
-                             SecretBuffer(hex_member(inputs, "client_keyshare_seed"))});
+                            {foundation::SecretBuffer(hex_member(inputs, "blind")), foundation::SecretBuffer(hex_member(inputs, "client_nonce")),
+                             foundation::SecretBuffer(hex_member(inputs, "client_keyshare_seed"))});
 }
 
 // One login made against an independent server with the service's own setting,

@@ -12,13 +12,13 @@ namespace quelvar {
 namespace {
 
 // nonce ‖ label: the info of the envelope's HKDF expansions.
-std::vector<std::uint8_t> nonce_and_label(ByteView nonce, std::string_view label) {
+std::vector<std::uint8_t> nonce_and_label(foundation::ByteView nonce, std::string_view label) {
   std::vector<std::uint8_t> info(nonce.begin(), nonce.end());
   info.insert(info.end(), label.begin(), label.end());
   return info;
 }
 
-void append_with_length(std::vector<std::uint8_t>& out, ByteView bytes) {
+void append_with_length(std::vector<std::uint8_t>& out, foundation::ByteView bytes) {
   out.push_back(static_cast<std::uint8_t>(bytes.size() >> 8));
   out.push_back(static_cast<std::uint8_t>(bytes.size() & 0xff));
   out.insert(out.end(), bytes.begin(), bytes.end());
@@ -26,27 +26,27 @@ void append_with_length(std::vector<std::uint8_t>& out, ByteView bytes) {
 
 }  // namespace
 
-std::optional<RecoveredCredentials> recover_credentials(ByteView randomized_password, ByteView masking_nonce,
-                                                        ByteView masked_response, const OpaqueIdentities& identities) {
+std::optional<RecoveredCredentials> recover_credentials(foundation::ByteView randomized_password, foundation::ByteView masking_nonce,
+                                                        foundation::ByteView masked_response, const OpaqueIdentities& identities) {
   if (masking_nonce.size() != kOpaqueNonceSize || masked_response.size() != kOpaqueMaskedResponseSize)
     return std::nullopt;
 
-  const SecretBuffer masking_key = hkdf_sha512_expand(randomized_password, as_bytes("MaskingKey"), kOpaqueHashSize);
-  const SecretBuffer pad = hkdf_sha512_expand(masking_key.span(), nonce_and_label(masking_nonce, "CredentialResponsePad"),
+  const foundation::SecretBuffer masking_key = hkdf_sha512_expand(randomized_password, as_bytes("MaskingKey"), kOpaqueHashSize);
+  const foundation::SecretBuffer pad = hkdf_sha512_expand(masking_key.span(), nonce_and_label(masking_nonce, "CredentialResponsePad"),
                                               kOpaqueMaskedResponseSize);
-  SecretBuffer unmasked(kOpaqueMaskedResponseSize);
+  foundation::SecretBuffer unmasked(kOpaqueMaskedResponseSize);
   for (std::size_t i = 0; i < unmasked.size(); ++i) unmasked[i] = pad[i] ^ masked_response[i];
 
   RecoveredCredentials out;
   std::copy_n(unmasked.data(), out.server_public_key.size(), out.server_public_key.begin());
-  const ByteView envelope = unmasked.span().subspan(kRistrettoElementSize);
-  const ByteView envelope_nonce = envelope.first(kOpaqueNonceSize);
-  const ByteView envelope_tag = envelope.subspan(kOpaqueNonceSize);
+  const foundation::ByteView envelope = unmasked.span().subspan(kRistrettoElementSize);
+  const foundation::ByteView envelope_nonce = envelope.first(kOpaqueNonceSize);
+  const foundation::ByteView envelope_tag = envelope.subspan(kOpaqueNonceSize);
 
-  const SecretBuffer auth_key =
+  const foundation::SecretBuffer auth_key =
       hkdf_sha512_expand(randomized_password, nonce_and_label(envelope_nonce, "AuthKey"), kOpaqueHashSize);
   out.export_key = hkdf_sha512_expand(randomized_password, nonce_and_label(envelope_nonce, "ExportKey"), kOpaqueHashSize);
-  const SecretBuffer seed =
+  const foundation::SecretBuffer seed =
       hkdf_sha512_expand(randomized_password, nonce_and_label(envelope_nonce, "PrivateKey"), kOpaqueNonceSize);
   auto key_pair = oprf_derive_key_pair(seed.span(), as_bytes("OPAQUE-DeriveDiffieHellmanKeyPair"));
   if (!key_pair) return std::nullopt;
@@ -64,7 +64,7 @@ std::optional<RecoveredCredentials> recover_credentials(ByteView randomized_pass
   authenticated.insert(authenticated.end(), out.server_public_key.begin(), out.server_public_key.end());
   append_with_length(authenticated, out.server_identity);
   append_with_length(authenticated, out.client_identity);
-  const SecretBuffer expected_tag = hmac_sha512(auth_key.span(), authenticated);
+  const foundation::SecretBuffer expected_tag = hmac_sha512(auth_key.span(), authenticated);
   if (!constant_time_equal(expected_tag.span(), envelope_tag)) return std::nullopt;
   return out;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "crypto/ristretto255.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar {
 
@@ -25,17 +25,17 @@ struct OpaqueIdentities {
 };
 
 struct RecoveredCredentials {
-  SecretBuffer client_private_key;
+  foundation::SecretBuffer client_private_key;
   RistrettoElement client_public_key;
   RistrettoElement server_public_key;
   /// The identities after defaulting, as the key exchange's preamble needs them.
   std::vector<std::uint8_t> client_identity;
   std::vector<std::uint8_t> server_identity;
-  SecretBuffer export_key;
+  foundation::SecretBuffer export_key;
 };
 
 /// nullopt when the envelope's tag does not verify or the derived keys are unusable.
-std::optional<RecoveredCredentials> recover_credentials(ByteView randomized_password, ByteView masking_nonce,
-                                                        ByteView masked_response, const OpaqueIdentities& identities);
+std::optional<RecoveredCredentials> recover_credentials(foundation::ByteView randomized_password, foundation::ByteView masking_nonce,
+                                                        foundation::ByteView masked_response, const OpaqueIdentities& identities);
 
 }  // namespace quelvar

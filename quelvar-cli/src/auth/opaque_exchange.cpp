@@ -30,13 +30,13 @@ CliError malformed_response() {
 CliError rejected() { return finish_error(CryptoError::plain(CryptoError::Kind::CredentialRejected)); }
 
 // randomized_password = HKDF-Extract("", oprf_output ‖ Stretch(oprf_output)).
-std::optional<SecretBuffer> randomized_password(ByteView password, ByteView blind, ByteView evaluated_element,
+std::optional<foundation::SecretBuffer> randomized_password(foundation::ByteView password, foundation::ByteView blind, foundation::ByteView evaluated_element,
                                                 const KeyStretching& stretch) {
   auto oprf_output = oprf_finalize(password, blind, evaluated_element);
   if (!oprf_output) return std::nullopt;
   auto stretched = stretch(oprf_output->span());
   if (!stretched) return std::nullopt;
-  SecretBuffer joined(oprf_output->size() + stretched->size());
+  foundation::SecretBuffer joined(oprf_output->size() + stretched->size());
   std::copy(oprf_output->data(), oprf_output->data() + oprf_output->size(), joined.data());
   std::copy(stretched->data(), stretched->data() + stretched->size(), joined.data() + oprf_output->size());
   return hkdf_sha512_extract({}, joined.span());
@@ -48,7 +48,7 @@ LoginRandomness draw_login_randomness() {
   return {oprf_random_blind(), random_secret(kOpaqueNonceSize), random_secret(kOpaqueNonceSize)};
 }
 
-Result<OpaqueLoginState> start_opaque_login(ByteView password, LoginRandomness randomness) {
+Result<OpaqueLoginState> start_opaque_login(foundation::ByteView password, LoginRandomness randomness) {
   if (password.empty())
     return start_error(CryptoError::with_detail(CryptoError::Kind::InvalidInput, "Senha OPAQUE não pode ser vazia"));
 
@@ -60,7 +60,7 @@ Result<OpaqueLoginState> start_opaque_login(ByteView password, LoginRandomness r
     return start_error(CryptoError::with_detail(CryptoError::Kind::KeyGeneration, "OPRF/3DH"));
 
   OpaqueLoginState state;
-  state.password = SecretBuffer(password);
+  state.password = foundation::SecretBuffer(password);
   state.blind = std::move(randomness.blind);
   state.client_ephemeral_secret = std::move(keyshare->private_key);
   state.client_nonce = std::move(randomness.client_nonce);
@@ -70,11 +70,11 @@ Result<OpaqueLoginState> start_opaque_login(ByteView password, LoginRandomness r
   return state;
 }
 
-Result<OpaqueExchangeKeys> finish_opaque_login(OpaqueLoginState state, ByteView ke2, const OpaqueSuite& suite) {
+Result<OpaqueExchangeKeys> finish_opaque_login(OpaqueLoginState state, foundation::ByteView ke2, const OpaqueSuite& suite) {
   if (ke2.size() < kKe2Size) return malformed_response();
   ke2 = ke2.first(kKe2Size);
-  const ByteView evaluated_element = ke2.subspan(kEvaluatedElement, kRistrettoElementSize);
-  const ByteView server_keyshare = ke2.subspan(kServerKeyshare, kRistrettoElementSize);
+  const foundation::ByteView evaluated_element = ke2.subspan(kEvaluatedElement, kRistrettoElementSize);
+  const foundation::ByteView server_keyshare = ke2.subspan(kServerKeyshare, kRistrettoElementSize);
   // Checked before the costly stretch: a malformed answer is told apart from a wrong password.
   if (!ristretto255_is_valid_element(evaluated_element) || !ristretto255_is_valid_element(server_keyshare))
     return malformed_response();

@@ -16,7 +16,7 @@
 
 #include "auth/opaque_envelope.h"
 #include "core/result.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar {
 
@@ -28,7 +28,7 @@ using Ke1 = std::array<std::uint8_t, kKe1Size>;
 using Ke3 = std::array<std::uint8_t, kKe3Size>;
 
 /// Stretch(oprf_output); nullopt when the function cannot run (for example no memory).
-using KeyStretching = std::function<std::optional<SecretBuffer>(ByteView oprf_output)>;
+using KeyStretching = std::function<std::optional<foundation::SecretBuffer>(foundation::ByteView oprf_output)>;
 
 struct OpaqueSuite {
   KeyStretching stretch;
@@ -38,34 +38,34 @@ struct OpaqueSuite {
 
 /// The random inputs of the start step.
 struct LoginRandomness {
-  SecretBuffer blind;          // a non-zero scalar
-  SecretBuffer client_nonce;   // 32 bytes
-  SecretBuffer keyshare_seed;  // 32 bytes, seed of the ephemeral key pair
+  foundation::SecretBuffer blind;          // a non-zero scalar
+  foundation::SecretBuffer client_nonce;   // 32 bytes
+  foundation::SecretBuffer keyshare_seed;  // 32 bytes, seed of the ephemeral key pair
 };
 
 LoginRandomness draw_login_randomness();
 
 /// What the start step keeps for the finish step: memory only, used once, wiped on release.
 struct OpaqueLoginState {
-  SecretBuffer password;
-  SecretBuffer blind;
-  SecretBuffer client_ephemeral_secret;
-  SecretBuffer client_nonce;
+  foundation::SecretBuffer password;
+  foundation::SecretBuffer blind;
+  foundation::SecretBuffer client_ephemeral_secret;
+  foundation::SecretBuffer client_nonce;
   Ke1 ke1{};
 };
 
 /// Fails (Crypto, "OPAQUE login_start: …") for an empty password.
-Result<OpaqueLoginState> start_opaque_login(ByteView password, LoginRandomness randomness);
+Result<OpaqueLoginState> start_opaque_login(foundation::ByteView password, LoginRandomness randomness);
 
 struct OpaqueExchangeKeys {
   Ke3 ke3{};
-  SecretBuffer export_key;
-  SecretBuffer session_key;
+  foundation::SecretBuffer export_key;
+  foundation::SecretBuffer session_key;
 };
 
 /// Consumes the state. Bytes after the 320th are ignored. A short KE2 or an invalid
 /// group element fails with CryptoError variant 5; anything that does not
 /// authenticate (wrong password, tampering, a failed stretch) with variant 6.
-Result<OpaqueExchangeKeys> finish_opaque_login(OpaqueLoginState state, ByteView ke2, const OpaqueSuite& suite);
+Result<OpaqueExchangeKeys> finish_opaque_login(OpaqueLoginState state, foundation::ByteView ke2, const OpaqueSuite& suite);
 
 }  // namespace quelvar

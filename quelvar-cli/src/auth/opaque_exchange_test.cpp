@@ -12,7 +12,7 @@ using test::hex_of;
 
 const std::string kRejected = "OPAQUE login_finish: Credencial ou envelope de autenticação rejeitado";
 
-std::optional<SecretBuffer> identity_stretch(ByteView input) { return SecretBuffer(input); }
+std::optional<foundation::SecretBuffer> identity_stretch(foundation::ByteView input) { return foundation::SecretBuffer(input); }
 
 OpaqueSuite suite_of(const nlohmann::json& vector) {
   OpaqueSuite suite{identity_stretch, hex_member(vector.at("config"), "Context"), {}};
@@ -23,8 +23,8 @@ OpaqueSuite suite_of(const nlohmann::json& vector) {
 }
 
 LoginRandomness randomness_of(const nlohmann::json& inputs, const std::string& blind_key) {
-  return {SecretBuffer(hex_member(inputs, blind_key)), SecretBuffer(hex_member(inputs, "client_nonce")),
-          SecretBuffer(hex_member(inputs, "client_keyshare_seed"))};
+  return {foundation::SecretBuffer(hex_member(inputs, blind_key)), foundation::SecretBuffer(hex_member(inputs, "client_nonce")),
+          foundation::SecretBuffer(hex_member(inputs, "client_keyshare_seed"))};
 }
 
 std::vector<nlohmann::json> vectors_of_kind(const std::string& kind) {
@@ -109,7 +109,7 @@ TEST(OpaqueExchange, UnregisteredUserAnswerIsRejected) {
 TEST(OpaqueExchange, FailedStretchIsARejection) {
   const auto v = vectors_of_kind("real").front();
   OpaqueSuite failing = suite_of(v);
-  failing.stretch = [](ByteView) -> std::optional<SecretBuffer> { return std::nullopt; };
+  failing.stretch = [](foundation::ByteView) -> std::optional<foundation::SecretBuffer> { return std::nullopt; };
   auto state = start_opaque_login(hex_member(v.at("inputs"), "password"), randomness_of(v.at("inputs"), "blind_login"));
   auto keys = finish_opaque_login(std::move(*state), hex_member(v.at("outputs"), "KE2"), failing);
   ASSERT_FALSE(keys.ok());

@@ -6,30 +6,30 @@
 #include <optional>
 
 #include "crypto/ristretto255.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar {
 
 inline constexpr std::size_t kOpaqueMacSize = 64;
 
 struct ClientHandshakeInput {
-  ByteView context;
-  ByteView client_identity;
-  ByteView server_identity;
-  ByteView ke1;
+  foundation::ByteView context;
+  foundation::ByteView client_identity;
+  foundation::ByteView server_identity;
+  foundation::ByteView ke1;
   /// evaluated element ‖ masking nonce ‖ masked response, as received.
-  ByteView credential_response;
-  ByteView server_nonce;
-  ByteView server_keyshare;
-  ByteView server_mac;
-  ByteView client_ephemeral_secret;
-  ByteView client_private_key;
-  ByteView server_public_key;
+  foundation::ByteView credential_response;
+  foundation::ByteView server_nonce;
+  foundation::ByteView server_keyshare;
+  foundation::ByteView server_mac;
+  foundation::ByteView client_ephemeral_secret;
+  foundation::ByteView client_private_key;
+  foundation::ByteView server_public_key;
 };
 
 struct ClientHandshakeOutput {
-  SecretBuffer client_mac;  // KE3
-  SecretBuffer session_key;
+  foundation::SecretBuffer client_mac;  // KE3
+  foundation::SecretBuffer session_key;
 };
 
 /// nullopt when a Diffie-Hellman product is degenerate or the server's MAC does not

@@ -1,17 +1,18 @@
 #include "auth/vault_key_envelope.h"
 
+#include "foundation/white_space.h"
 #include "core/text.h"
 #include "crypto/aead.h"
 #include "crypto/codec.h"
 
 namespace quelvar {
 
-Result<SecretBuffer> open_vault_key_envelope(std::string_view envelope_hex, const SecretBuffer& envelope_key) {
-  const auto envelope = hex_decode(trim_white_space(envelope_hex));
+Result<foundation::SecretBuffer> open_vault_key_envelope(std::string_view envelope_hex, const foundation::SecretBuffer& envelope_key) {
+  const auto envelope = hex_decode(foundation::trim_white_space(envelope_hex));
   if (!envelope) return CliError::crypto("user_encrypted_vault_key com hex inválido");
   if (envelope->size() != kVaultKeyEnvelopeSize) return CliError::crypto("Tamanho inválido de user_encrypted_vault_key");
 
-  const ByteView bytes(*envelope);
+  const foundation::ByteView bytes(*envelope);
   auto vault_key = aes256gcm_open(envelope_key.span(), bytes.first(kGcmNonceSize), as_bytes(kVaultKeyEnvelopeLabel),
                                   bytes.subspan(kGcmNonceSize, kVaultKeyEnvelopeSize - kGcmNonceSize - kGcmTagSize),
                                   bytes.last(kGcmTagSize));

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar {
 
@@ -17,6 +17,6 @@ inline constexpr std::string_view kVaultKeyEnvelopeLabel = "quelvar-user-encrypt
 
 /// The 32-byte vault key. Crypto errors: not hexadecimal (after trimming surrounding
 /// white space), not 60 bytes, or a tag that does not verify.
-Result<SecretBuffer> open_vault_key_envelope(std::string_view envelope_hex, const SecretBuffer& envelope_key);
+Result<foundation::SecretBuffer> open_vault_key_envelope(std::string_view envelope_hex, const foundation::SecretBuffer& envelope_key);
 
 }  // namespace quelvar

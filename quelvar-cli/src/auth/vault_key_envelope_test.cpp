@@ -9,7 +9,7 @@ namespace quelvar {
 namespace {
 
 // An envelope sealed the way the writing client seals it.
-std::string seal_envelope(const SecretBuffer& key, ByteView vault_key, std::string_view label) {
+std::string seal_envelope(const foundation::SecretBuffer& key, foundation::ByteView vault_key, std::string_view label) {
   const Bytes nonce(kGcmNonceSize, 0x42);
   const auto box = aes256gcm_seal(key.span(), nonce, as_bytes(label), vault_key);
   Bytes envelope = nonce;
@@ -18,14 +18,14 @@ std::string seal_envelope(const SecretBuffer& key, ByteView vault_key, std::stri
   return hex_encode(envelope);
 }
 
-SecretBuffer filled(std::size_t size, std::uint8_t value) {
-  SecretBuffer out(size);
+foundation::SecretBuffer filled(std::size_t size, std::uint8_t value) {
+  foundation::SecretBuffer out(size);
   for (auto& b : out.span()) b = value;
   return out;
 }
 
 TEST(VaultKeyEnvelope, OpensWithTheEnvelopeKeyAndLabel) {
-  const SecretBuffer key = filled(32, 0x11), vault_key = filled(32, 0x77);
+  const foundation::SecretBuffer key = filled(32, 0x11), vault_key = filled(32, 0x77);
   const std::string envelope = seal_envelope(key, vault_key.span(), kVaultKeyEnvelopeLabel);
   ASSERT_EQ(kVaultKeyEnvelopeLabel.size(), 35u);
 
@@ -39,7 +39,7 @@ TEST(VaultKeyEnvelope, OpensWithTheEnvelopeKeyAndLabel) {
 }
 
 TEST(VaultKeyEnvelope, Failures) {
-  const SecretBuffer key = filled(32, 0x11), vault_key = filled(32, 0x77);
+  const foundation::SecretBuffer key = filled(32, 0x11), vault_key = filled(32, 0x77);
   const std::string good = seal_envelope(key, vault_key.span(), kVaultKeyEnvelopeLabel);
   std::string changed_tag = good;
   changed_tag.back() = changed_tag.back() == '0' ? '1' : '0';
@@ -48,10 +48,10 @@ TEST(VaultKeyEnvelope, Failures) {
   const std::string bad_tag = "Falha ao decifrar Vault Key com export_key OPAQUE (tag AEAD inválida)";
   struct Case {
     std::string text;
-    const SecretBuffer* key;
+    const foundation::SecretBuffer* key;
     const std::string& message;
   };
-  const SecretBuffer other_key = filled(32, 0x12);
+  const foundation::SecretBuffer other_key = filled(32, 0x12);
   const Case cases[] = {
       {good.substr(0, 118), &key, bad_size},  // 59 bytes
       {good + "00", &key, bad_size},          // 61 bytes

@@ -1,5 +1,7 @@
 #include "core/output.h"
 
+#include "core/system_error_wording.h"
+#include "foundation/utf8.h"
 #include "core/text.h"
 #include "platform/console.h"
 #include "platform/path_text.h"
@@ -7,7 +9,7 @@
 
 namespace quelvar {
 
-Result<void> write_stdout(std::string_view text) { return platform::write_standard_output(text); }
+Result<void> write_stdout(std::string_view text) { return with_cli_error(platform::write_standard_output(text)); }
 
 Result<void> write_json_stdout(std::string_view json) {
   if (!platform::standard_output_is_terminal()) return write_stdout(json);
@@ -26,6 +28,6 @@ Result<void> print_json(const nlohmann::ordered_json& value) {
   return write_json_stdout(value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
 }
 
-std::string path_display(const std::filesystem::path& path) { return utf8_lossy(platform::path_text(path)); }
+std::string path_display(const std::filesystem::path& path) { return foundation::utf8_lossy(platform::path_text(path)); }
 
 }  // namespace quelvar

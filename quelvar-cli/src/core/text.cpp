@@ -1,5 +1,6 @@
 #include "core/text.h"
 
+#include "foundation/utf8.h"
 #include "foundation/control_characters.h"
 
 namespace quelvar {
@@ -43,21 +44,21 @@ std::string clip_outside_text(std::string_view text, std::size_t limit) {
   std::size_t end = 0;
   for (std::size_t count = 0; count < limit && end < text.size(); ++count) {
     const std::string_view rest = text.substr(end);
-    const auto character = decode_utf8(rest);
-    end += character ? character->length : invalid_utf8_prefix_length(rest);
+    const auto character = foundation::decode_utf8(rest);
+    end += character ? character->length : foundation::invalid_utf8_prefix_length(rest);
   }
-  std::string clipped = utf8_lossy(text.substr(0, end));
+  std::string clipped = foundation::utf8_lossy(text.substr(0, end));
   if (end < text.size()) clipped += "…";
   return clipped;
 }
 
 std::string terminal_safe(std::string_view text) {
-  const std::string valid = utf8_lossy(text);
+  const std::string valid = foundation::utf8_lossy(text);
   std::string out;
   out.reserve(valid.size());
   std::string_view rest = valid;
   while (!rest.empty()) {
-    const Utf8Character character = *decode_utf8(rest);
+    const foundation::Utf8Character character = *foundation::decode_utf8(rest);
     if (is_control_character(character.code_point) || is_bidirectional_control(character.code_point)) {
       append_control_escape(out, character.code_point);
     } else {

@@ -2,7 +2,8 @@
 // The small text rules every module shares: case folding of the ASCII letters only
 // (so non-ASCII letters always compare exactly), the clipping of outside text, and the
 // making of outside text harmless before it reaches a terminal. UTF-8 decoding and the
-// White_Space trim live in the foundation library and are named here for every module.
+// White_Space trim live in the foundation library (foundation/utf8.h,
+// foundation/white_space.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -11,17 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/utf8.h"
-#include "foundation/white_space.h"
-
 namespace quelvar {
-
-using foundation::decode_utf8;
-using foundation::invalid_utf8_prefix_length;
-using foundation::is_valid_utf8;
-using foundation::trim_white_space;
-using foundation::Utf8Character;
-using foundation::utf8_lossy;
 
 /// The letter a to z turned into A to Z; every other byte unchanged.
 char ascii_upper(char c);

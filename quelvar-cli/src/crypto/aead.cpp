@@ -18,7 +18,7 @@ struct CipherContextDeleter {
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
-bool sizes_ok(ByteView key, ByteView nonce, std::size_t aad, std::size_t text) {
+bool sizes_ok(foundation::ByteView key, foundation::ByteView nonce, std::size_t aad, std::size_t text) {
   // GCM allows 2^39-256 bits per message; OpenSSL takes int lengths per update call.
   return key.size() == kAesKeySize && nonce.size() == kGcmNonceSize && aad <= INT_MAX && text <= INT_MAX;
 }
@@ -35,7 +35,7 @@ const EVP_CIPHER* aes256gcm_cipher() {
 
 }  // namespace
 
-std::optional<SealedBox> aes256gcm_seal(ByteView key, ByteView nonce, ByteView associated_data, ByteView plaintext) {
+std::optional<SealedBox> aes256gcm_seal(foundation::ByteView key, foundation::ByteView nonce, foundation::ByteView associated_data, foundation::ByteView plaintext) {
   if (!sizes_ok(key, nonce, associated_data.size(), plaintext.size())) return std::nullopt;
   CipherContext ctx(EVP_CIPHER_CTX_new());
   if (!ctx) return std::nullopt;
@@ -86,7 +86,7 @@ Aes256GcmOpener::Aes256GcmOpener() : context_(std::make_unique<Context>()) {
 }
 Aes256GcmOpener::~Aes256GcmOpener() = default;
 
-bool Aes256GcmOpener::open(ByteView key, ByteView nonce, ByteView associated_data, ByteView ciphertext, ByteView tag,
+bool Aes256GcmOpener::open(foundation::ByteView key, foundation::ByteView nonce, foundation::ByteView associated_data, foundation::ByteView ciphertext, foundation::ByteView tag,
                            std::span<std::uint8_t> out) {
   if (!context_->ready || !sizes_ok(key, nonce, associated_data.size(), ciphertext.size()) ||
       tag.size() != kGcmTagSize || out.size() < ciphertext.size())
@@ -118,8 +118,8 @@ bool Aes256GcmOpener::open(ByteView key, ByteView nonce, ByteView associated_dat
   return EVP_DecryptFinal_ex(ctx, out.data() + ciphertext.size(), &len) == 1;
 }
 
-bool Aes256GcmOpener::open_with_kept_key(ByteView key, ByteView nonce, ByteView associated_data, ByteView ciphertext,
-                                         ByteView tag, std::span<std::uint8_t> out) {
+bool Aes256GcmOpener::open_with_kept_key(foundation::ByteView key, foundation::ByteView nonce, foundation::ByteView associated_data, foundation::ByteView ciphertext,
+                                         foundation::ByteView tag, std::span<std::uint8_t> out) {
   Context& c = *context_;
   if (!c.native) return open(key, nonce, associated_data, ciphertext, tag, out);
   if (!c.ready || !sizes_ok(key, nonce, associated_data.size(), ciphertext.size()) || tag.size() != kGcmTagSize ||
@@ -140,9 +140,9 @@ bool Aes256GcmOpener::open_with_kept_key(ByteView key, ByteView nonce, ByteView 
                                                         associated_data.size(), nonce.data(), &c.kept_state) == 0;
 }
 
-std::optional<SecretBuffer> aes256gcm_open(ByteView key, ByteView nonce, ByteView associated_data, ByteView ciphertext,
-                                           ByteView tag) {
-  SecretBuffer plaintext(ciphertext.size());
+std::optional<foundation::SecretBuffer> aes256gcm_open(foundation::ByteView key, foundation::ByteView nonce, foundation::ByteView associated_data, foundation::ByteView ciphertext,
+                                           foundation::ByteView tag) {
+  foundation::SecretBuffer plaintext(ciphertext.size());
   Aes256GcmOpener opener;
   // On failure the plaintext buffer (perhaps holding unauthenticated bytes) is wiped
   // by its destructor.

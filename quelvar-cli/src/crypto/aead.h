@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "core/bytes.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/bytes.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar {
 
@@ -24,13 +24,13 @@ struct SealedBox {
 };
 
 /// nullopt only when the cipher refuses (wrong key or nonce size, message too long).
-[[nodiscard]] std::optional<SealedBox> aes256gcm_seal(ByteView key, ByteView nonce, ByteView associated_data,
-                                                      ByteView plaintext);
+[[nodiscard]] std::optional<SealedBox> aes256gcm_seal(foundation::ByteView key, foundation::ByteView nonce, foundation::ByteView associated_data,
+                                                      foundation::ByteView plaintext);
 
 /// The plaintext in a wiping buffer, or nullopt when the tag does not verify (the
 /// comparison inside the cipher is constant-time) or the sizes are wrong.
-[[nodiscard]] std::optional<SecretBuffer> aes256gcm_open(ByteView key, ByteView nonce, ByteView associated_data,
-                                                         ByteView ciphertext, ByteView tag);
+[[nodiscard]] std::optional<foundation::SecretBuffer> aes256gcm_open(foundation::ByteView key, foundation::ByteView nonce, foundation::ByteView associated_data,
+                                                         foundation::ByteView ciphertext, foundation::ByteView tag);
 
 /// Opens many sealed boxes one after another with one cipher context. The cipher is
 /// looked up once per process and the context is set up once; each box then only
@@ -45,14 +45,14 @@ class Aes256GcmOpener {
   /// Writes the plaintext (ciphertext.size() bytes) to out, which must be at least
   /// that long. False when the tag does not verify or a size is wrong; out may then
   /// hold unauthenticated bytes, which the caller wipes or overwrites.
-  [[nodiscard]] bool open(ByteView key, ByteView nonce, ByteView associated_data, ByteView ciphertext, ByteView tag,
+  [[nodiscard]] bool open(foundation::ByteView key, foundation::ByteView nonce, foundation::ByteView associated_data, foundation::ByteView ciphertext, foundation::ByteView tag,
                           std::span<std::uint8_t> out);
 
   /// The same for a key used over many boxes (the vault key over every item): the
   /// opener keeps it expanded and expands again only when another key comes. The kept
   /// copy is wiped when the opener goes.
-  [[nodiscard]] bool open_with_kept_key(ByteView key, ByteView nonce, ByteView associated_data, ByteView ciphertext,
-                                        ByteView tag, std::span<std::uint8_t> out);
+  [[nodiscard]] bool open_with_kept_key(foundation::ByteView key, foundation::ByteView nonce, foundation::ByteView associated_data, foundation::ByteView ciphertext,
+                                        foundation::ByteView tag, std::span<std::uint8_t> out);
 
  private:
   struct Context;

@@ -37,17 +37,17 @@ bool fits_u32(Size size) {
 
 // libargon2 takes non-const pointers only so that it can clear inputs on request;
 // no clearing flag is set here, so the inputs are only read.
-std::uint8_t* readable(ByteView bytes) { return const_cast<std::uint8_t*>(bytes.data()); }
+std::uint8_t* readable(foundation::ByteView bytes) { return const_cast<std::uint8_t*>(bytes.data()); }
 
 }  // namespace
 
-std::optional<SecretBuffer> argon2id_hash(const Argon2idInput& input, const Argon2idParams& params) {
+std::optional<foundation::SecretBuffer> argon2id_hash(const Argon2idInput& input, const Argon2idParams& params) {
   if (!fits_u32(input.password.size()) || !fits_u32(input.salt.size()) || !fits_u32(input.secret.size()) ||
       !fits_u32(input.associated_data.size()) || !fits_u32(params.output_length))
     return std::nullopt;
   ensure_sodium_initialised();
 
-  SecretBuffer tag(params.output_length);
+  foundation::SecretBuffer tag(params.output_length);
   argon2_context context{};
   context.out = tag.data();
   context.outlen = static_cast<std::uint32_t>(tag.size());

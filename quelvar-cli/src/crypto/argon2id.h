@@ -7,8 +7,8 @@
 #include <optional>
 #include <span>
 
-#include "core/bytes.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/bytes.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar {
 
@@ -22,13 +22,13 @@ struct Argon2idParams {
 };
 
 struct Argon2idInput {
-  ByteView password;
-  ByteView salt;
-  ByteView secret = {};
-  ByteView associated_data = {};
+  foundation::ByteView password;
+  foundation::ByteView salt;
+  foundation::ByteView secret = {};
+  foundation::ByteView associated_data = {};
 };
 
 /// The tag, or nullopt when libargon2 refuses the parameters or cannot allocate.
-[[nodiscard]] std::optional<SecretBuffer> argon2id_hash(const Argon2idInput& input, const Argon2idParams& params);
+[[nodiscard]] std::optional<foundation::SecretBuffer> argon2id_hash(const Argon2idInput& input, const Argon2idParams& params);
 
 }  // namespace quelvar

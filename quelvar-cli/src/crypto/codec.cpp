@@ -120,8 +120,8 @@ std::string hex_encode(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-SecretString hex_encode_secret(std::span<const std::uint8_t> bytes) {
-  SecretString out;
+foundation::SecretString hex_encode_secret(std::span<const std::uint8_t> bytes) {
+  foundation::SecretString out;
   hex_encode_to(bytes, out);
   return out;
 }
@@ -132,8 +132,8 @@ std::optional<Bytes> hex_decode(std::string_view text) {
   return out;
 }
 
-std::optional<SecretBuffer> hex_decode_secret(std::string_view text) {
-  SecretBuffer out(text.size() / 2);
+std::optional<foundation::SecretBuffer> hex_decode_secret(std::string_view text) {
+  foundation::SecretBuffer out(text.size() / 2);
   if (!hex_decode_to(text, out)) return std::nullopt;
   return out;
 }
@@ -158,8 +158,8 @@ std::string base64url_encode(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-SecretString base64url_encode_secret(std::span<const std::uint8_t> bytes) {
-  SecretString out;
+foundation::SecretString base64url_encode_secret(std::span<const std::uint8_t> bytes) {
+  foundation::SecretString out;
   base64_encode_to(bytes, kBase64Url, Padding::Unpadded, out);
   return out;
 }

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar {
 
@@ -19,10 +19,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::string hex_encode(std::span<const std::uint8_t> bytes);
 /// Hex of secret bytes, held in a wiping string.
-SecretString hex_encode_secret(std::span<const std::uint8_t> bytes);
+foundation::SecretString hex_encode_secret(std::span<const std::uint8_t> bytes);
 /// Accepts upper- and lower-case digits; nullopt on odd length or a non-hex character.
 std::optional<Bytes> hex_decode(std::string_view text);
-std::optional<SecretBuffer> hex_decode_secret(std::string_view text);
+std::optional<foundation::SecretBuffer> hex_decode_secret(std::string_view text);
 
 std::string base64_encode(std::span<const std::uint8_t> bytes);
 /// Decodes canonical base64 into out, whose storage is reused: for decoding many texts
@@ -30,7 +30,7 @@ std::string base64_encode(std::span<const std::uint8_t> bytes);
 bool base64_decode_into(std::string_view text, Bytes& out);
 
 std::string base64url_encode(std::span<const std::uint8_t> bytes);
-SecretString base64url_encode_secret(std::span<const std::uint8_t> bytes);
+foundation::SecretString base64url_encode_secret(std::span<const std::uint8_t> bytes);
 
 /// A random UUID version 4 in its 36-character lower-case text form.
 std::string uuid_v4();

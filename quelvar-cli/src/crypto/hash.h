@@ -7,25 +7,25 @@
 #include <cstdint>
 #include <span>
 
-#include "core/bytes.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/bytes.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar {
 
-std::array<std::uint8_t, 32> sha256(ByteView data);
-std::array<std::uint8_t, 64> sha512(ByteView data);
+std::array<std::uint8_t, 32> sha256(foundation::ByteView data);
+std::array<std::uint8_t, 64> sha512(foundation::ByteView data);
 
 /// SHA-256 into a wiping buffer, for digests that are themselves keys.
-SecretBuffer sha256_secret(ByteView data);
+foundation::SecretBuffer sha256_secret(foundation::ByteView data);
 
-SecretBuffer hmac_sha256(ByteView key, ByteView message);
-SecretBuffer hmac_sha512(ByteView key, ByteView message);
+foundation::SecretBuffer hmac_sha256(foundation::ByteView key, foundation::ByteView message);
+foundation::SecretBuffer hmac_sha512(foundation::ByteView key, foundation::ByteView message);
 
 /// RFC 5869 HKDF; an empty salt means HashLen zero bytes.
-SecretBuffer hkdf_sha256_extract(ByteView salt, ByteView ikm);
-SecretBuffer hkdf_sha256_expand(ByteView prk, ByteView info, std::size_t length);
-SecretBuffer hkdf_sha256(ByteView salt, ByteView ikm, ByteView info, std::size_t length);
-SecretBuffer hkdf_sha512_extract(ByteView salt, ByteView ikm);
-SecretBuffer hkdf_sha512_expand(ByteView prk, ByteView info, std::size_t length);
+foundation::SecretBuffer hkdf_sha256_extract(foundation::ByteView salt, foundation::ByteView ikm);
+foundation::SecretBuffer hkdf_sha256_expand(foundation::ByteView prk, foundation::ByteView info, std::size_t length);
+foundation::SecretBuffer hkdf_sha256(foundation::ByteView salt, foundation::ByteView ikm, foundation::ByteView info, std::size_t length);
+foundation::SecretBuffer hkdf_sha512_extract(foundation::ByteView salt, foundation::ByteView ikm);
+foundation::SecretBuffer hkdf_sha512_expand(foundation::ByteView prk, foundation::ByteView info, std::size_t length);
 
 }  // namespace quelvar

@@ -15,8 +15,8 @@ constexpr std::uint8_t kContextString[] = {'O', 'P', 'R', 'F', 'V', '1', '-', 0x
                                            'e', 't', 't', 'o', '2', '5', '5', '-', 'S', 'H', 'A', '5', '1', '2'};
 
 // Domain tags: a fixed prefix joined to the context string.
-SecretBuffer tagged(std::string_view prefix, ByteView rest = {}) {
-  SecretBuffer out(prefix.size() + sizeof kContextString + rest.size());
+foundation::SecretBuffer tagged(std::string_view prefix, foundation::ByteView rest = {}) {
+  foundation::SecretBuffer out(prefix.size() + sizeof kContextString + rest.size());
   auto* cursor = std::copy(prefix.begin(), prefix.end(), out.data());
   cursor = std::copy(std::begin(kContextString), std::end(kContextString), cursor);
   std::copy(rest.begin(), rest.end(), cursor);
@@ -29,19 +29,19 @@ std::array<std::uint8_t, 2> length_prefix(std::size_t size) {
 
 }  // namespace
 
-ByteView oprf_context_string() { return ByteView(kContextString, sizeof kContextString); }
+foundation::ByteView oprf_context_string() { return foundation::ByteView(kContextString, sizeof kContextString); }
 
-SecretBuffer oprf_random_blind() {
+foundation::SecretBuffer oprf_random_blind() {
   for (;;) {
-    const SecretBuffer wide = random_secret(kRistrettoUniformSize);
-    SecretBuffer blind = ristretto255_scalar_reduce(wide.span());
+    const foundation::SecretBuffer wide = random_secret(kRistrettoUniformSize);
+    foundation::SecretBuffer blind = ristretto255_scalar_reduce(wide.span());
     if (!ristretto255_scalar_is_zero(blind.span())) return blind;
   }
 }
 
-std::optional<RistrettoElement> oprf_blind(ByteView input, ByteView blind) {
-  const SecretBuffer dst = tagged("HashToGroup-");
-  const SecretBuffer input_element = ristretto255_hash_to_group(input, dst.span());
+std::optional<RistrettoElement> oprf_blind(foundation::ByteView input, foundation::ByteView blind) {
+  const foundation::SecretBuffer dst = tagged("HashToGroup-");
+  const foundation::SecretBuffer input_element = ristretto255_hash_to_group(input, dst.span());
   auto blinded = ristretto255_scalarmult(blind, input_element.span());
   if (!blinded) return std::nullopt;
   RistrettoElement out;
@@ -49,7 +49,7 @@ std::optional<RistrettoElement> oprf_blind(ByteView input, ByteView blind) {
   return out;
 }
 
-std::optional<SecretBuffer> oprf_finalize(ByteView input, ByteView blind, ByteView evaluated_element) {
+std::optional<foundation::SecretBuffer> oprf_finalize(foundation::ByteView input, foundation::ByteView blind, foundation::ByteView evaluated_element) {
   if (input.size() > 0xffff) return std::nullopt;
   auto inverse = ristretto255_scalar_invert(blind);
   if (!inverse) return std::nullopt;
@@ -59,7 +59,7 @@ std::optional<SecretBuffer> oprf_finalize(ByteView input, ByteView blind, ByteVi
   static constexpr std::string_view kFinalize = "Finalize";
   const auto input_length = length_prefix(input.size());
   const auto element_length = length_prefix(unblinded->size());
-  SecretBuffer output(kOprfOutputSize);
+  foundation::SecretBuffer output(kOprfOutputSize);
   crypto_hash_sha512_state state;
   crypto_hash_sha512_init(&state);
   crypto_hash_sha512_update(&state, input_length.data(), input_length.size());
@@ -72,18 +72,18 @@ std::optional<SecretBuffer> oprf_finalize(ByteView input, ByteView blind, ByteVi
   return output;
 }
 
-std::optional<DerivedKeyPair> oprf_derive_key_pair(ByteView seed, ByteView info) {
+std::optional<DerivedKeyPair> oprf_derive_key_pair(foundation::ByteView seed, foundation::ByteView info) {
   if (info.size() > 0xffff) return std::nullopt;
-  const SecretBuffer dst = tagged("DeriveKeyPair");
+  const foundation::SecretBuffer dst = tagged("DeriveKeyPair");
   // seed ‖ I2OSP(len(info), 2) ‖ info ‖ counter, the counter rewritten in place.
-  SecretBuffer derive_input(seed.size() + 2 + info.size() + 1);
+  foundation::SecretBuffer derive_input(seed.size() + 2 + info.size() + 1);
   const auto info_length = length_prefix(info.size());
   auto* cursor = std::copy(seed.begin(), seed.end(), derive_input.data());
   cursor = std::copy(info_length.begin(), info_length.end(), cursor);
   cursor = std::copy(info.begin(), info.end(), cursor);
   for (unsigned counter = 0; counter <= 255; ++counter) {
     *cursor = static_cast<std::uint8_t>(counter);
-    SecretBuffer private_key = ristretto255_hash_to_scalar(derive_input.span(), dst.span());
+    foundation::SecretBuffer private_key = ristretto255_hash_to_scalar(derive_input.span(), dst.span());
     if (ristretto255_scalar_is_zero(private_key.span())) continue;
     auto public_key = ristretto255_scalarmult_base(private_key.span());
     if (!public_key) return std::nullopt;

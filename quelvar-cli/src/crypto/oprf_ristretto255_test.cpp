@@ -15,7 +15,7 @@ TEST(Oprf, ContextStringNamesTheSuiteInBaseMode) {
   const Bytes group_dst = hex_member(file, "groupDST");
   const std::string prefix = "HashToGroup-";
   ASSERT_EQ(group_dst.size(), prefix.size() + oprf_context_string().size());
-  EXPECT_EQ(hex_of(ByteView(group_dst).subspan(prefix.size())), hex_of(oprf_context_string()));
+  EXPECT_EQ(hex_of(foundation::ByteView(group_dst).subspan(prefix.size())), hex_of(oprf_context_string()));
 }
 
 TEST(Oprf, DeriveKeyPairVector) {

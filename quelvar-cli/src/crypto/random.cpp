@@ -1,5 +1,7 @@
 #include "crypto/random.h"
 
+#include <sodium.h>
+
 #include "crypto/sodium_init.h"
 
 namespace quelvar {
@@ -9,8 +11,8 @@ void fill_random(std::span<std::uint8_t> out) {
   randombytes_buf(out.data(), out.size());
 }
 
-SecretBuffer random_secret(std::size_t size) {
-  SecretBuffer buffer(size);
+foundation::SecretBuffer random_secret(std::size_t size) {
+  foundation::SecretBuffer buffer(size);
   fill_random(buffer.span());
   return buffer;
 }

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <span>
 
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar {
 
 void fill_random(std::span<std::uint8_t> out);
-SecretBuffer random_secret(std::size_t size);
+foundation::SecretBuffer random_secret(std::size_t size);
 
 }  // namespace quelvar

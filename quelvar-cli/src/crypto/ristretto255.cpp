@@ -23,11 +23,11 @@ void sha512_of(std::uint8_t* out, const Parts&... parts) {
   sodium_memzero(&state, sizeof state);
 }
 
-bool has_size(ByteView bytes, std::size_t size) { return bytes.size() == size; }
+bool has_size(foundation::ByteView bytes, std::size_t size) { return bytes.size() == size; }
 
 }  // namespace
 
-std::optional<SecretBuffer> expand_message_xmd_sha512(ByteView message, ByteView dst, std::size_t length) {
+std::optional<foundation::SecretBuffer> expand_message_xmd_sha512(foundation::ByteView message, foundation::ByteView dst, std::size_t length) {
   const std::size_t blocks = (length + kSha512Size - 1) / kSha512Size;
   if (blocks == 0 || blocks > 255 || length > 65535 || dst.size() > 255) return std::nullopt;
 
@@ -38,29 +38,29 @@ std::optional<SecretBuffer> expand_message_xmd_sha512(ByteView message, ByteView
   const std::array<std::uint8_t, 1> dst_suffix{dst_length};
 
   // b_0 mixes in the whole message; each later block hashes b_0 xor the previous one.
-  SecretBuffer b0(kSha512Size);
-  sha512_of(b0.data(), ByteView(z_pad), message, ByteView(length_and_zero), dst, ByteView(dst_suffix));
+  foundation::SecretBuffer b0(kSha512Size);
+  sha512_of(b0.data(), foundation::ByteView(z_pad), message, foundation::ByteView(length_and_zero), dst, foundation::ByteView(dst_suffix));
 
-  SecretBuffer uniform(blocks * kSha512Size);
-  SecretBuffer chained(kSha512Size);
+  foundation::SecretBuffer uniform(blocks * kSha512Size);
+  foundation::SecretBuffer chained(kSha512Size);
   for (std::size_t i = 1; i <= blocks; ++i) {
     for (std::size_t j = 0; j < kSha512Size; ++j)
       chained[j] = i == 1 ? b0[j] : (b0[j] ^ uniform[(i - 2) * kSha512Size + j]);
     const std::array<std::uint8_t, 1> counter{static_cast<std::uint8_t>(i)};
-    sha512_of(uniform.data() + (i - 1) * kSha512Size, ByteView(chained.span()), ByteView(counter), dst,
-              ByteView(dst_suffix));
+    sha512_of(uniform.data() + (i - 1) * kSha512Size, foundation::ByteView(chained.span()), foundation::ByteView(counter), dst,
+              foundation::ByteView(dst_suffix));
   }
   if (uniform.size() == length) return uniform;
-  return SecretBuffer(uniform.data(), length);
+  return foundation::SecretBuffer(uniform.data(), length);
 }
 
-bool ristretto255_is_valid_element(ByteView encoding) {
+bool ristretto255_is_valid_element(foundation::ByteView encoding) {
   ensure_sodium_initialised();
   return has_size(encoding, kRistrettoElementSize) && crypto_core_ristretto255_is_valid_point(encoding.data()) == 1 &&
          !sodium_is_zero(encoding.data(), encoding.size());
 }
 
-RistrettoElement ristretto255_from_uniform(ByteView uniform64) {
+RistrettoElement ristretto255_from_uniform(foundation::ByteView uniform64) {
   assert(has_size(uniform64, kRistrettoUniformSize));
   ensure_sodium_initialised();
   RistrettoElement element;
@@ -68,56 +68,56 @@ RistrettoElement ristretto255_from_uniform(ByteView uniform64) {
   return element;
 }
 
-SecretBuffer ristretto255_hash_to_group(ByteView message, ByteView dst) {
+foundation::SecretBuffer ristretto255_hash_to_group(foundation::ByteView message, foundation::ByteView dst) {
   // A 64-byte request is always within the construction's limits; only the DST length can fail.
   auto uniform = expand_message_xmd_sha512(message, dst, kRistrettoUniformSize);
   assert(uniform);
   ensure_sodium_initialised();
-  SecretBuffer element(kRistrettoElementSize);
+  foundation::SecretBuffer element(kRistrettoElementSize);
   crypto_core_ristretto255_from_hash(element.data(), uniform->data());
   return element;
 }
 
-SecretBuffer ristretto255_hash_to_scalar(ByteView message, ByteView dst) {
+foundation::SecretBuffer ristretto255_hash_to_scalar(foundation::ByteView message, foundation::ByteView dst) {
   auto uniform = expand_message_xmd_sha512(message, dst, kRistrettoUniformSize);
   assert(uniform);
   return ristretto255_scalar_reduce(uniform->span());
 }
 
-SecretBuffer ristretto255_scalar_reduce(ByteView wide64) {
+foundation::SecretBuffer ristretto255_scalar_reduce(foundation::ByteView wide64) {
   assert(has_size(wide64, kRistrettoUniformSize));
   ensure_sodium_initialised();
-  SecretBuffer scalar(kRistrettoScalarSize);
+  foundation::SecretBuffer scalar(kRistrettoScalarSize);
   crypto_core_ristretto255_scalar_reduce(scalar.data(), wide64.data());
   return scalar;
 }
 
-bool ristretto255_scalar_is_zero(ByteView scalar) {
+bool ristretto255_scalar_is_zero(foundation::ByteView scalar) {
   assert(has_size(scalar, kRistrettoScalarSize));
   return sodium_is_zero(scalar.data(), scalar.size()) == 1;
 }
 
-std::optional<SecretBuffer> ristretto255_scalar_invert(ByteView scalar) {
+std::optional<foundation::SecretBuffer> ristretto255_scalar_invert(foundation::ByteView scalar) {
   assert(has_size(scalar, kRistrettoScalarSize));
   ensure_sodium_initialised();
-  SecretBuffer inverse(kRistrettoScalarSize);
+  foundation::SecretBuffer inverse(kRistrettoScalarSize);
   if (crypto_core_ristretto255_scalar_invert(inverse.data(), scalar.data()) != 0) return std::nullopt;
   return inverse;
 }
 
-std::optional<SecretBuffer> ristretto255_scalarmult(ByteView scalar, ByteView element) {
+std::optional<foundation::SecretBuffer> ristretto255_scalarmult(foundation::ByteView scalar, foundation::ByteView element) {
   assert(has_size(scalar, kRistrettoScalarSize));
   if (!ristretto255_is_valid_element(element)) return std::nullopt;
-  SecretBuffer product(kRistrettoElementSize);
+  foundation::SecretBuffer product(kRistrettoElementSize);
   // libsodium refuses an invalid point and an identity result.
   if (crypto_scalarmult_ristretto255(product.data(), scalar.data(), element.data()) != 0) return std::nullopt;
   return product;
 }
 
-std::optional<SecretBuffer> ristretto255_scalarmult_base(ByteView scalar) {
+std::optional<foundation::SecretBuffer> ristretto255_scalarmult_base(foundation::ByteView scalar) {
   assert(has_size(scalar, kRistrettoScalarSize));
   ensure_sodium_initialised();
-  SecretBuffer product(kRistrettoElementSize);
+  foundation::SecretBuffer product(kRistrettoElementSize);
   if (crypto_scalarmult_ristretto255_base(product.data(), scalar.data()) != 0) return std::nullopt;
   return product;
 }

@@ -35,7 +35,7 @@ TEST(Ristretto255, GeneratorMultiples) {
   for (const auto& v : file.at("generator_multiples").at("vectors")) {
     const int multiple = v.at("multiple");
     const Bytes encoding = hex_member(v, "encoding");
-    SecretBuffer scalar(kRistrettoScalarSize);
+    foundation::SecretBuffer scalar(kRistrettoScalarSize);
     scalar[0] = static_cast<std::uint8_t>(multiple);
     const auto product = ristretto255_scalarmult_base(scalar.span());
     if (multiple == 0) {
@@ -54,7 +54,7 @@ TEST(Ristretto255, RejectsEveryInvalidEncoding) {
   const auto file = test::load_vector_file("ristretto255.json");
   const auto& vectors = file.at("invalid_encodings").at("vectors");
   ASSERT_EQ(vectors.size(), 29u);
-  SecretBuffer one(kRistrettoScalarSize);
+  foundation::SecretBuffer one(kRistrettoScalarSize);
   one[0] = 1;
   for (const auto& v : vectors) {
     const Bytes encoding = hex_member(v, "encoding");
@@ -74,18 +74,18 @@ TEST(Ristretto255, ElementDerivationFromUniformBytes) {
 }
 
 TEST(Ristretto255, ScalarInverseUndoesMultiplication) {
-  SecretBuffer wide(kRistrettoUniformSize);
+  foundation::SecretBuffer wide(kRistrettoUniformSize);
   for (std::size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<std::uint8_t>(i * 7 + 1);
-  const SecretBuffer scalar = ristretto255_scalar_reduce(wide.span());
+  const foundation::SecretBuffer scalar = ristretto255_scalar_reduce(wide.span());
   const auto inverse = ristretto255_scalar_invert(scalar.span());
   ASSERT_TRUE(inverse);
-  SecretBuffer one(kRistrettoScalarSize);
+  foundation::SecretBuffer one(kRistrettoScalarSize);
   one[0] = 1;
   const auto base = ristretto255_scalarmult_base(one.span());
   const auto there = ristretto255_scalarmult(scalar.span(), base->span());
   const auto back = ristretto255_scalarmult(inverse->span(), there->span());
   EXPECT_EQ(hex_of(back->span()), hex_of(base->span()));
-  EXPECT_FALSE(ristretto255_scalar_invert(SecretBuffer(kRistrettoScalarSize).span()));
+  EXPECT_FALSE(ristretto255_scalar_invert(foundation::SecretBuffer(kRistrettoScalarSize).span()));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/json_text.h"
+#include "foundation/wipe_memory.h"
 
 namespace quelvar {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 template <class Json>
 class SecretJsonWriter {
  public:
-  SecretJsonWriter(SecretString& out, int indent) : out_(out), pretty_(indent >= 0), step_(pretty_ ? indent : 0) {}
+  SecretJsonWriter(foundation::SecretString& out, int indent) : out_(out), pretty_(indent >= 0), step_(pretty_ ? indent : 0) {}
 
   void write(const Json& value, std::size_t level) {
     switch (value.type()) {
@@ -28,7 +29,7 @@ class SecretJsonWriter {
         // that is wiped at once.
         std::string text = nlohmann::json(value.template get<double>()).dump();
         out_.append(text);
-        wipe_string(text);
+        foundation::wipe_string(text);
         return;
       }
       case Json::value_t::string:
@@ -47,7 +48,7 @@ class SecretJsonWriter {
     char digits[24] = {};
     const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
     out_.append(digits, static_cast<std::size_t>(end - digits));
-    sodium_memzero(digits, sizeof digits);
+    foundation::wipe_memory(digits, sizeof digits);
   }
 
   void indent(std::size_t level) { out_.append(level * static_cast<std::size_t>(step_), ' '); }
@@ -94,14 +95,14 @@ class SecretJsonWriter {
     out_.push_back(']');
   }
 
-  SecretString& out_;
+  foundation::SecretString& out_;
   bool pretty_;
   int step_;
 };
 
 template <class Json>
-SecretString dump(const Json& value, int indent) {
-  SecretString out;
+foundation::SecretString dump(const Json& value, int indent) {
+  foundation::SecretString out;
   out.reserve(256);
   SecretJsonWriter<Json>(out, indent).write(value, 0);
   return out;
@@ -109,8 +110,8 @@ SecretString dump(const Json& value, int indent) {
 
 }  // namespace
 
-SecretString dump_json_secret(const nlohmann::json& value, int indent) { return dump(value, indent); }
-SecretString dump_json_secret(const nlohmann::ordered_json& value, int indent) { return dump(value, indent); }
-SecretString dump_json_secret(const SecretJsonReading& value, int indent) { return dump(value, indent); }
+foundation::SecretString dump_json_secret(const nlohmann::json& value, int indent) { return dump(value, indent); }
+foundation::SecretString dump_json_secret(const nlohmann::ordered_json& value, int indent) { return dump(value, indent); }
+foundation::SecretString dump_json_secret(const SecretJsonReading& value, int indent) { return dump(value, indent); }
 
 }  // namespace quelvar

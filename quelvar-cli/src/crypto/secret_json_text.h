@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar {
 
@@ -18,14 +18,14 @@ namespace quelvar {
 /// reader's events: every block it allocates is wiped when released. A string's object
 /// (where a short string lives whole) is allocated like the rest, so a four-digit PIN
 /// is wiped as surely as a long note.
-using SecretJsonReading = nlohmann::basic_json<std::map, std::vector, WipingString, bool, std::int64_t, std::uint64_t,
-                                               double, WipingAllocator>;
+using SecretJsonReading = nlohmann::basic_json<std::map, std::vector, foundation::WipingString, bool, std::int64_t, std::uint64_t,
+                                               double, foundation::WipingAllocator>;
 
 /// Compact when indent is negative, else pretty with that many spaces per level; the
 /// same bytes as the JSON library's dump. Invalid UTF-8 inside strings is replaced by
 /// U+FFFD, never thrown on.
-SecretString dump_json_secret(const nlohmann::json& value, int indent = -1);
-SecretString dump_json_secret(const nlohmann::ordered_json& value, int indent = -1);
-SecretString dump_json_secret(const SecretJsonReading& value, int indent = -1);
+foundation::SecretString dump_json_secret(const nlohmann::json& value, int indent = -1);
+foundation::SecretString dump_json_secret(const nlohmann::ordered_json& value, int indent = -1);
+foundation::SecretString dump_json_secret(const SecretJsonReading& value, int indent = -1);
 
 }  // namespace quelvar

@@ -15,9 +15,9 @@ struct DigestContextDeleter {
 
 }  // namespace
 
-SecretBuffer sha1_secret(ByteView data) {
+foundation::SecretBuffer sha1_secret(foundation::ByteView data) {
   ensure_openssl_started_without_configuration();
-  SecretBuffer digest(20);
+  foundation::SecretBuffer digest(20);
   // The provider clears its hashing state when the context is freed, so only the
   // digest buffer is left holding anything derived from data.
   std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> ctx(EVP_MD_CTX_new());

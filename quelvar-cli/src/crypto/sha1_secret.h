@@ -3,12 +3,12 @@
 // lookup, whose corpus is keyed by it; it is never used for integrity.
 
 #include "crypto/hash.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar {
 
 /// 20-byte digest (empty only if the library fails to hash). The digest of a password
 /// is as sensitive as the password itself.
-SecretBuffer sha1_secret(ByteView data);
+foundation::SecretBuffer sha1_secret(foundation::ByteView data);
 
 }  // namespace quelvar

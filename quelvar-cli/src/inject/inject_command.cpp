@@ -5,6 +5,7 @@
 #include <asio/this_coro.hpp>
 
 #include "core/output.h"
+#include "core/system_error_wording.h"
 #include "inject/template_rendering.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -18,12 +19,12 @@ namespace {
 constexpr std::string_view kTemplateLimitText = "16 MiB";
 
 // Standard input to its end, refused as soon as it holds more than the bound.
-Result<SecretBuffer> read_template_from_standard_input() {
-  SecretBuffer text;
+Result<foundation::SecretBuffer> read_template_from_standard_input() {
+  foundation::SecretBuffer text;
   std::size_t used = 0;
   for (;;) {
     if (used == text.size()) text.resize(std::min(kTemplateSizeLimit + 1, std::max<std::size_t>(65536, used * 2)));
-    auto read = platform::read_standard_input(text.span().subspan(used));
+    auto read = with_cli_error(platform::read_standard_input(text.span().subspan(used)));
     if (!read) return std::move(read).error();
     if (*read == 0) break;
     used += *read;
@@ -34,7 +35,7 @@ Result<SecretBuffer> read_template_from_standard_input() {
   return text;
 }
 
-Result<SecretBuffer> read_template(const InjectCommand& command) {
+Result<foundation::SecretBuffer> read_template(const InjectCommand& command) {
   if (command.in)
     return read_named_file(platform::path_from_text(*command.in), kTemplateSizeLimit, "Modelo", kTemplateLimitText);
   return read_template_from_standard_input();

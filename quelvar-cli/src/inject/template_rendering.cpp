@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "foundation/white_space.h"
 #include "core/text.h"
 #include "run/secret_reference.h"
 
@@ -25,8 +26,8 @@ CliError malformed_reference(std::string_view text, std::size_t position) {
 
 }  // namespace
 
-Result<SecretString> render_template(std::string_view text, std::span<const VaultRecord> records) {
-  SecretString rendered;
+Result<foundation::SecretString> render_template(std::string_view text, std::span<const VaultRecord> records) {
+  foundation::SecretString rendered;
   rendered.reserve(text.size());
   std::size_t copied = 0;  // everything before this is in rendered
   std::size_t open = text.find(kOpen);
@@ -39,7 +40,7 @@ Result<SecretString> render_template(std::string_view text, std::span<const Vaul
     }
     const std::size_t close = text.find(kClose, inside);
     if (close == std::string_view::npos) return malformed_reference(text, open);
-    const auto reference = parse_secret_reference(trim_white_space(text.substr(inside, close - inside)));
+    const auto reference = parse_secret_reference(foundation::trim_white_space(text.substr(inside, close - inside)));
     if (!reference) return malformed_reference(text, open);
     auto value = resolve_reference(records, *reference);
     if (!value) return std::move(value).error();

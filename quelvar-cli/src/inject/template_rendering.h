@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 #include "vault/vault_record.h"
 
 namespace quelvar {
@@ -19,6 +19,6 @@ inline constexpr std::size_t kTemplateSizeLimit = 16 * 1024 * 1024;
 /// The template with every reference replaced. A malformed reference (or a "{{ qv://"
 /// never closed by "}}") fails naming its line; one that does not resolve fails with
 /// `get`'s message.
-Result<SecretString> render_template(std::string_view text, std::span<const VaultRecord> records);
+Result<foundation::SecretString> render_template(std::string_view text, std::span<const VaultRecord> records);
 
 }  // namespace quelvar

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/wide_text.h"
+#include "foundation/utf8.h"
 
 namespace quelvar::platform {
 
@@ -10,7 +10,7 @@ std::optional<std::wstring> command_line_text(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return std::nullopt;
   std::wstring wide;
   wide.reserve(text.size());
-  if (!append_utf8_as_wide(text, wide)) return std::nullopt;
+  if (!foundation::append_utf8_as_utf16(text, wide)) return std::nullopt;
   return wide;
 }
 

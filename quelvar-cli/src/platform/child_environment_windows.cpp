@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/wide_text.h"
+#include "foundation/utf8.h"
 
 namespace quelvar::platform {
 namespace {
@@ -23,7 +23,7 @@ int compare_names(std::wstring_view a, std::wstring_view b) {
 
 }  // namespace
 
-Result<ChildEnvironmentBlock> child_environment_block(const wchar_t* inherited,
+SystemResult<ChildEnvironmentBlock> child_environment_block(const wchar_t* inherited,
                                                       std::span<const ChildVariable> injected) {
   // The injected "name=value" texts, NUL-ended one after the other, converted once.
   ChildEnvironmentBlock injected_texts;
@@ -33,11 +33,11 @@ Result<ChildEnvironmentBlock> child_environment_block(const wchar_t* inherited,
   std::vector<std::size_t> injected_starts;
   for (const auto& [name, value] : injected) {
     injected_starts.push_back(injected_texts.size());
-    if (name.empty() || !append_utf8_as_wide(name, injected_texts)) return CliError::io_invalid_utf8();
+    if (name.empty() || !foundation::append_utf8_as_utf16(name, injected_texts)) return SystemError::invalid_utf8();
     injected_texts.push_back(L'=');
-    if (!append_utf8_as_wide(value, injected_texts)) return CliError::io_invalid_utf8();
+    if (!foundation::append_utf8_as_utf16(value, injected_texts)) return SystemError::invalid_utf8();
     const auto entry_start = injected_texts.begin() + static_cast<std::ptrdiff_t>(injected_starts.back());
-    if (std::find(entry_start, injected_texts.end(), L'\0') != injected_texts.end()) return CliError::io_invalid_utf8();
+    if (std::find(entry_start, injected_texts.end(), L'\0') != injected_texts.end()) return SystemError::invalid_utf8();
     injected_texts.push_back(L'\0');
   }
   std::vector<std::wstring_view> entries;

@@ -9,20 +9,20 @@
 #include <string_view>
 #include <vector>
 
-#include "core/result.h"
-#include "crypto/wiping_allocator.h"
+#include "platform/system_error.h"
+#include "foundation/wiping_allocator.h"
 #include "platform/child_process.h"
 
 namespace quelvar::platform {
 
 /// A block for CREATE_UNICODE_ENVIRONMENT. It holds the injected values, so its
 /// storage is wiped when released.
-using ChildEnvironmentBlock = std::vector<wchar_t, WipingAllocator<wchar_t>>;
+using ChildEnvironmentBlock = std::vector<wchar_t, foundation::WipingAllocator<wchar_t>>;
 
 /// The block made from inherited (a block as GetEnvironmentStringsW gives it: entries
 /// ended by NUL, the whole by an empty entry) and injected. An injected name or value
 /// that is not well-formed UTF-8 is an error.
-Result<ChildEnvironmentBlock> child_environment_block(const wchar_t* inherited,
+SystemResult<ChildEnvironmentBlock> child_environment_block(const wchar_t* inherited,
                                                       std::span<const ChildVariable> injected);
 
 }  // namespace quelvar::platform

@@ -39,7 +39,7 @@ TEST(ChildEnvironment, EmptyAndInvalidInput) {
   for (const auto& injected : bad) {
     auto block = child_environment_block(empty, injected);
     ASSERT_FALSE(block.ok());
-    EXPECT_EQ(block.error().category(), ErrorCategory::Io);
+    EXPECT_EQ(block.error().kind, SystemError::Kind::InvalidUtf8);
   }
 }
 

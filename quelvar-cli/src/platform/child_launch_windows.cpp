@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/windows_error.h"
+#include "platform/system_error_windows.h"
 
 namespace quelvar::platform {
 namespace {
@@ -84,7 +84,7 @@ class InheritOnly {
   DWORD error_ = ERROR_SUCCESS;
 };
 
-Result<OwnedHandle> kill_on_close_job() {
+SystemResult<OwnedHandle> kill_on_close_job() {
   OwnedHandle job(::CreateJobObjectW(nullptr, nullptr));
   if (job.get() == nullptr) return last_windows_error();
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -96,7 +96,7 @@ Result<OwnedHandle> kill_on_close_job() {
 
 }  // namespace
 
-Result<TiedChild> launch_tied_child(const std::wstring& application, std::wstring command_line,
+SystemResult<TiedChild> launch_tied_child(const std::wstring& application, std::wstring command_line,
                                     const wchar_t* environment) {
   auto job = kill_on_close_job();
   if (!job.ok()) return std::move(job).error();

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "core/result.h"
+#include "platform/system_error.h"
 
 namespace quelvar::platform {
 
@@ -49,9 +49,9 @@ struct TiedChild {
 };
 
 /// Starts application (a full path) with command_line and environment (a block for
-/// CREATE_UNICODE_ENVIRONMENT) and returns it running in its job, or the Io error of
+/// CREATE_UNICODE_ENVIRONMENT) and returns it running in its job, or the system error of
 /// the failing call (the program was not left running).
-Result<TiedChild> launch_tied_child(const std::wstring& application, std::wstring command_line,
+SystemResult<TiedChild> launch_tied_child(const std::wstring& application, std::wstring command_line,
                                     const wchar_t* environment);
 
 /// The status reported for a child's exit code. The code reads as a signed 32-bit

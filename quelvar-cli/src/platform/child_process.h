@@ -27,7 +27,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "core/result.h"
+#include "platform/system_error.h"
 
 namespace quelvar::platform {
 
@@ -43,9 +43,9 @@ struct ChildVariable {
 /// ended by a signal gives 128 plus the signal number, as shells report it, and on
 /// Windows a code that reads as negative (a crash's NTSTATUS) gives 255. started is called once the child exists and no longer needs anything
 /// of quelvar's (the injected values included), so the caller can release its
-/// secrets while the child runs. Failure to start or to wait is an Io error with the
-/// system's text.
-asio::awaitable<Result<int>> run_child_process(const std::string& program, const std::vector<std::string>& args,
+/// secrets while the child runs. Failure to start or to wait is the system's error with
+/// its text.
+asio::awaitable<SystemResult<int>> run_child_process(const std::string& program, const std::vector<std::string>& args,
                                                std::span<const ChildVariable> injected,
                                                std::function<void()> started = {});
 

@@ -19,7 +19,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 #include "platform/child_launch_posix.h"
 #include "platform/inherited_descriptors_posix.h"
 #include "platform/signal_handover_posix.h"
@@ -46,21 +46,21 @@ class ChildEnvironment {
     }
     assignments_.reserve(injected.size());
     for (const auto& [name, value] : injected) {
-      SecretString assignment;
+      foundation::SecretString assignment;
       assignment.reserve(name.size() + 1 + value.size());
       assignment.append(name);
       assignment.append("=");
       assignment.append(value);
       assignments_.push_back(std::move(assignment));
     }
-    for (const SecretString& assignment : assignments_) pointers_.push_back(const_cast<char*>(assignment.c_str()));
+    for (const foundation::SecretString& assignment : assignments_) pointers_.push_back(const_cast<char*>(assignment.c_str()));
     pointers_.push_back(nullptr);
   }
 
   char* const* block() const { return pointers_.data(); }
 
  private:
-  std::vector<SecretString> assignments_;
+  std::vector<foundation::SecretString> assignments_;
   std::vector<char*> pointers_;
 };
 
@@ -128,7 +128,7 @@ asio::awaitable<int> await_end(pid_t pid) {
 
 }  // namespace
 
-asio::awaitable<Result<int>> run_child_process(const std::string& program, const std::vector<std::string>& args,
+asio::awaitable<SystemResult<int>> run_child_process(const std::string& program, const std::vector<std::string>& args,
                                                std::span<const ChildVariable> injected,
                                                std::function<void()> started) {
   std::vector<char*> argv;
@@ -151,15 +151,15 @@ asio::awaitable<Result<int>> run_child_process(const std::string& program, const
                              descriptors_for_child()};
     pid = launch_tied_child(launch);
   }  // the block with the secrets is wiped as soon as the child has its own copy
-  if (pid < 0) co_return CliError::io_errno(-pid);
+  if (pid < 0) co_return SystemError::from_errno(-pid);
   SignalHandover::child_started(pid);
   if (started) started();
 
   const int ended = co_await await_end(pid);
   SignalHandover::child_ended();
-  if (ended < 0) co_return CliError::io_errno(-ended);
+  if (ended < 0) co_return SystemError::from_errno(-ended);
   const int outcome = reap(pid);
-  if (outcome < 0) co_return CliError::io_errno(-outcome);
+  if (outcome < 0) co_return SystemError::from_errno(-outcome);
   co_return exit_code_of(outcome);
 }
 

@@ -33,10 +33,10 @@ namespace {
 using Injected = std::vector<ChildVariable>;
 
 // Runs one child to its end on a single-threaded runtime.
-Result<int> run_child(const std::string& program, const std::vector<std::string>& args,
+SystemResult<int> run_child(const std::string& program, const std::vector<std::string>& args,
                       const Injected& injected = {}, std::function<void()> started = {}) {
   asio::io_context context;
-  std::optional<Result<int>> outcome;
+  std::optional<SystemResult<int>> outcome;
   asio::co_spawn(
       context,
       [&]() -> asio::awaitable<void> {
@@ -100,13 +100,13 @@ TEST(ChildProcess, InheritsTheEnvironmentPlusTheInjectedVariables) {
 TEST(ChildProcess, AProgramThatCannotStartIsAnIoError) {
   auto missing = run_child("quelvar-no-such-program-here", {});
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().category(), ErrorCategory::Io);
-  EXPECT_EQ(missing.error().message(), "No such file or directory (os error 2)");
+  EXPECT_EQ(missing.error().kind, SystemError::Kind::System);
+  EXPECT_EQ(missing.error().text, "No such file or directory (os error 2)");
 
   auto directory = run_child("/", {});
   ASSERT_FALSE(directory.ok());
-  EXPECT_EQ(directory.error().category(), ErrorCategory::Io);
-  EXPECT_EQ(directory.error().message(), "Permission denied (os error 13)");
+  EXPECT_EQ(directory.error().kind, SystemError::Kind::System);
+  EXPECT_EQ(directory.error().text, "Permission denied (os error 13)");
 }
 
 TEST(ChildProcess, TheProgramIsSearchedForAsExecvpDoes) {
@@ -155,7 +155,7 @@ TEST(ChildProcess, AFolderOfPathThatRefusesIsPassedOver) {
   ASSERT_TRUE(found.ok());
   EXPECT_EQ(*found, 7);
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().message(), "Permission denied (os error 13)");
+  EXPECT_EQ(refused.error().text, "Permission denied (os error 13)");
 }
 
 TEST(ChildProcess, WaitingLeavesTheRuntimeFree) {
@@ -187,7 +187,7 @@ TEST(ChildProcess, TerminationSignalsArePassedOnAndTheChildsStatusReturned) {
     std::thread sender = signal_when_ready(ready, {signal_number});
     const auto status = run_child("sh", {"-c", script, "sh", ready.string()});
     sender.join();
-    ASSERT_TRUE(status.ok()) << status.error().display();
+    ASSERT_TRUE(status.ok()) << status.error().text;
     EXPECT_EQ(*status, 7) << signal_number;
     EXPECT_EQ(handler_of(signal_number), reinterpret_cast<void*>(SIG_DFL));
     std::filesystem::remove(ready);
@@ -225,7 +225,7 @@ TEST(ChildProcess, AnIgnoredChildSignalStillGivesTheChildsStatus) {
   const auto status = run_child("sh", {"-c", "exit 3"});
   EXPECT_EQ(handler_of(SIGCHLD), reinterpret_cast<void*>(SIG_IGN));
   ::signal(SIGCHLD, SIG_DFL);
-  ASSERT_TRUE(status.ok()) << status.error().display();
+  ASSERT_TRUE(status.ok()) << status.error().text;
   EXPECT_EQ(*status, 3);
 }
 

@@ -16,7 +16,7 @@
 #include "platform/child_environment_windows.h"
 #include "platform/child_launch_windows.h"
 #include "platform/program_search_windows.h"
-#include "platform/windows_error.h"
+#include "platform/system_error_windows.h"
 
 namespace quelvar::platform {
 namespace {
@@ -37,10 +37,6 @@ class InheritedEnvironment {
   wchar_t* block_;
 };
 
-CliError refused_argument(const std::string& argument) {
-  return CliError::security("Argumento '" + argument + "' recusado: o cmd.exe o leria como comando");
-}
-
 // The program to start and its command line: the program itself, or cmd.exe for a
 // batch file.
 struct Invocation {
@@ -48,7 +44,7 @@ struct Invocation {
   std::wstring command_line;
 };
 
-Result<Invocation> invocation_of(const std::string& program, const std::vector<std::string>& args) {
+SystemResult<Invocation> invocation_of(const std::string& program, const std::vector<std::string>& args) {
   const std::optional<std::wstring> name = command_line_text(program);
   if (!name || name->find(L'"') != std::wstring::npos) return windows_error(ERROR_INVALID_NAME);
   std::optional<std::wstring> path = find_program(*name);
@@ -58,14 +54,14 @@ Result<Invocation> invocation_of(const std::string& program, const std::vector<s
   wide_args.reserve(args.size());
   for (const std::string& arg : args) {
     std::optional<std::wstring> wide = command_line_text(arg);
-    if (!wide) return CliError::io_invalid_utf8();
+    if (!wide) return SystemError::invalid_utf8();
     wide_args.push_back(std::move(*wide));
   }
 
   if (!is_batch_file(*path)) return Invocation{std::move(*path), direct_command_line(*name, wide_args)};
-  if (batch_cannot_carry(*path)) return refused_argument(program);
+  if (batch_cannot_carry(*path)) return SystemError::refused_argument(program);
   for (std::size_t i = 0; i < args.size(); ++i)
-    if (batch_cannot_carry(wide_args[i])) return refused_argument(args[i]);
+    if (batch_cannot_carry(wide_args[i])) return SystemError::refused_argument(args[i]);
   // cmd.exe from the system folder, whatever COMSPEC or PATH say.
   std::wstring interpreter(MAX_PATH, L'\0');
   const UINT size = ::GetSystemDirectoryW(interpreter.data(), MAX_PATH);
@@ -77,7 +73,7 @@ Result<Invocation> invocation_of(const std::string& program, const std::vector<s
 
 }  // namespace
 
-asio::awaitable<Result<int>> run_child_process(const std::string& program, const std::vector<std::string>& args,
+asio::awaitable<SystemResult<int>> run_child_process(const std::string& program, const std::vector<std::string>& args,
                                                std::span<const ChildVariable> injected,
                                                std::function<void()> started) {
   auto invocation = invocation_of(program, args);
@@ -85,7 +81,7 @@ asio::awaitable<Result<int>> run_child_process(const std::string& program, const
 
   // Taken before the child exists: a Ctrl-C from then on is the child's alone.
   const ConsoleInterruptsTaken interrupts;
-  std::optional<Result<TiedChild>> launched;
+  std::optional<SystemResult<TiedChild>> launched;
   {
     const InheritedEnvironment inherited;
     auto environment = child_environment_block(inherited.block(), injected);

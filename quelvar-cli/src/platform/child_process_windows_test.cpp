@@ -47,10 +47,10 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 // Runs one child to its end on a single-threaded runtime.
-Result<int> run_child(const std::string& program, const std::vector<std::string>& args,
+SystemResult<int> run_child(const std::string& program, const std::vector<std::string>& args,
                       const Injected& injected = {}, std::function<void()> started = {}) {
   asio::io_context context;
-  std::optional<Result<int>> outcome;
+  std::optional<SystemResult<int>> outcome;
   asio::co_spawn(
       context,
       [&]() -> asio::awaitable<void> {
@@ -121,8 +121,8 @@ TEST(ChildProcessWindows, StartedIsCalledOnceTheChildRunsAndNeverWithoutOne) {
 
   auto missing = run_child("quelvar-no-such-program-here", {}, {}, [&] { ++calls; });
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().category(), ErrorCategory::Io);
-  EXPECT_NE(missing.error().message().find("(os error 2)"), std::string::npos) << missing.error().message();
+  EXPECT_EQ(missing.error().kind, SystemError::Kind::System);
+  EXPECT_NE(missing.error().text.find("(os error 2)"), std::string::npos) << missing.error().text;
   EXPECT_EQ(calls, 1);
 }
 
@@ -195,8 +195,8 @@ TEST(ChildProcessWindows, BatchArgumentsAreQuotedForCmdOrRefused) {
   for (const char* arg : {"%PATH%", "say \"hi", "one\ntwo"}) {
     auto refused = run_child(batch.string(), {"fine", arg});
     ASSERT_FALSE(refused.ok()) << arg;
-    EXPECT_EQ(refused.error().category(), ErrorCategory::SecurityValidation);
-    EXPECT_EQ(refused.error().message(), std::string("Argumento '") + arg + "' recusado: o cmd.exe o leria como comando");
+    EXPECT_EQ(refused.error().kind, SystemError::Kind::RefusedArgument);
+    EXPECT_EQ(refused.error().text, arg);
   }
   EXPECT_FALSE(std::filesystem::exists(out));
   std::filesystem::remove_all(folder);
@@ -236,7 +236,7 @@ TEST(ChildProcessWindows, ConsoleInterruptsAreTakenOnlyWhileTheChildRuns) {
   EXPECT_FALSE(::SetConsoleCtrlHandler(take_console_interrupt, FALSE));
 
   // A real Ctrl-C, on a console of the probe's own (this test's streams are pipes).
-  const Result<int> probed = run_child(probe(), {"interrupt"});
+  const SystemResult<int> probed = run_child(probe(), {"interrupt"});
   ASSERT_TRUE(probed.ok());
   if (*probed == 3) GTEST_SKIP() << "no console to send Ctrl-C to";
   EXPECT_EQ(*probed, 0);

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/result.h"
+#include "platform/system_error.h"
 
 namespace quelvar::platform {
 
@@ -17,11 +17,11 @@ bool standard_input_is_terminal();
 
 /// Reads what standard input gives next into into, at most into.size() bytes, a read
 /// interrupted by a signal being tried again. The number of bytes read; 0 at its end.
-Result<std::size_t> read_standard_input(std::span<std::uint8_t> into);
+SystemResult<std::size_t> read_standard_input(std::span<std::uint8_t> into);
 
 /// Writes all of text on standard output, a write interrupted by a signal being tried
-/// again; the platform's I/O error when it cannot.
-Result<void> write_standard_output(std::string_view text);
+/// again; the system's error when it cannot.
+SystemResult<void> write_standard_output(std::string_view text);
 
 /// Writes text on standard error in a single write, so that concurrent writers on the
 /// same terminal cannot split it. What does not go out is dropped.

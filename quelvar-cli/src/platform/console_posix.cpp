@@ -8,20 +8,20 @@ namespace quelvar::platform {
 
 bool standard_input_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }
 
-Result<std::size_t> read_standard_input(std::span<std::uint8_t> into) {
+SystemResult<std::size_t> read_standard_input(std::span<std::uint8_t> into) {
   for (;;) {
     const ssize_t n = ::read(STDIN_FILENO, into.data(), into.size());
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) return CliError::io_errno(errno);
+    if (errno != EINTR) return SystemError::from_errno(errno);
   }
 }
 
-Result<void> write_standard_output(std::string_view text) {
+SystemResult<void> write_standard_output(std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return CliError::io_errno(errno);
+      return SystemError::from_errno(errno);
     }
     text.remove_prefix(static_cast<std::size_t>(n));
   }

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "crypto/secret_buffer.h"
-#include "crypto/wiping_allocator.h"
+#include "foundation/secret_buffer.h"
+#include "foundation/wiping_allocator.h"
 #include "platform/console_windows.h"
-#include "platform/wide_text.h"
-#include "platform/windows_error.h"
+#include "foundation/utf8.h"
+#include "platform/system_error_windows.h"
 
 namespace quelvar::platform {
 namespace {
@@ -22,8 +22,8 @@ bool is_high_surrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 // A read from the console comes as UTF-16 characters, while callers ask for bytes
 // (one at a time for a line): what one console read gave beyond the bytes asked for
 // waits here. It may be part of a password, so it wipes itself.
-SecretString& pending_console_input() {
-  static SecretString pending;
+foundation::SecretString& pending_console_input() {
+  static foundation::SecretString pending;
   return pending;
 }
 std::size_t pending_offset = 0;
@@ -33,7 +33,7 @@ ConsoleReadCarry console_carry;
 bool console_input_ended = false;
 
 // One read from the console into pending; false when it brought the end of the input.
-Result<bool> read_console_into_pending(HANDLE console) {
+SystemResult<bool> read_console_into_pending(HANDLE console) {
   std::vector<wchar_t> wide(kConsoleChunk);
   DWORD read = 0;
   // One line, shown as it is typed and edited, whatever mode another program left the
@@ -44,7 +44,7 @@ Result<bool> read_console_into_pending(HANDLE console) {
   const BOOL done = ReadConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &read, nullptr);
   const DWORD error = GetLastError();
   if (mode_known) SetConsoleMode(console, mode);
-  SecretString& pending = pending_console_input();
+  foundation::SecretString& pending = pending_console_input();
   pending.clear();
   pending_offset = 0;
   bool more = false;
@@ -55,7 +55,7 @@ Result<bool> read_console_into_pending(HANDLE console) {
   return more;
 }
 
-Result<void> write_bytes(HANDLE handle, std::string_view text) {
+SystemResult<void> write_bytes(HANDLE handle, std::string_view text) {
   while (!text.empty()) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30));
@@ -67,10 +67,10 @@ Result<void> write_bytes(HANDLE handle, std::string_view text) {
 
 // A console shows UTF-16; its code page may be anything, so text goes out converted.
 // The text may be a secret (a password `get` shows): its wide copy is wiped.
-Result<void> write_console(HANDLE console, std::string_view text) {
-  std::wstring wide = utf8_to_wide(text);
+SystemResult<void> write_console(HANDLE console, std::string_view text) {
+  std::wstring wide = foundation::utf8_to_wide(text);
   std::wstring_view rest = wide;
-  Result<void> outcome;
+  SystemResult<void> outcome;
   while (!rest.empty()) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(console_write_chunk(rest, kConsoleWriteChunk));
@@ -84,7 +84,7 @@ Result<void> write_console(HANDLE console, std::string_view text) {
   return outcome;
 }
 
-Result<void> write_text(DWORD stream, std::string_view text) {
+SystemResult<void> write_text(DWORD stream, std::string_view text) {
   const HANDLE handle = GetStdHandle(stream);
   if (handle_is_console(handle)) return write_console(handle, text);
   return write_bytes(handle, text);
@@ -92,17 +92,17 @@ Result<void> write_text(DWORD stream, std::string_view text) {
 
 }  // namespace
 
-bool append_console_read(std::wstring_view read, ConsoleReadCarry& carry, SecretString& out) {
+bool append_console_read(std::wstring_view read, ConsoleReadCarry& carry, foundation::SecretString& out) {
   // The units kept, in a vector (a wide string would keep a short read in its own
   // storage, which no allocator wipes).
-  std::vector<wchar_t, WipingAllocator<wchar_t>> text;
+  std::vector<wchar_t, foundation::WipingAllocator<wchar_t>> text;
   text.reserve(read.size() + 1);
   if (carry.high_surrogate != 0) text.push_back(carry.high_surrogate);
   carry.high_surrogate = 0;
   for (std::size_t i = 0; i < read.size(); ++i) {
     const wchar_t c = read[i];
     if (carry.at_line_start && c == kCtrlZ) {
-      append_wide_as_utf8(std::wstring_view(text.data(), text.size()), out);
+      foundation::append_utf16_as_utf8(std::wstring_view(text.data(), text.size()), out);
       carry.at_line_start = true;
       return false;
     }
@@ -114,7 +114,7 @@ bool append_console_read(std::wstring_view read, ConsoleReadCarry& carry, Secret
     carry.high_surrogate = text.back();
     text.pop_back();
   }
-  append_wide_as_utf8(std::wstring_view(text.data(), text.size()), out);
+  foundation::append_utf16_as_utf8(std::wstring_view(text.data(), text.size()), out);
   return true;
 }
 
@@ -149,10 +149,10 @@ bool handle_is_terminal(HANDLE handle) {
 
 bool standard_input_is_terminal() { return handle_is_terminal(GetStdHandle(STD_INPUT_HANDLE)); }
 
-Result<std::size_t> read_standard_input(std::span<std::uint8_t> into) {
+SystemResult<std::size_t> read_standard_input(std::span<std::uint8_t> into) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (handle_is_console(input)) {
-    SecretString& pending = pending_console_input();
+    foundation::SecretString& pending = pending_console_input();
     // A read may bring no bytes yet (only the first half of a pair): then read again.
     while (pending_offset == pending.size()) {
       if (console_input_ended) {
@@ -176,7 +176,7 @@ Result<std::size_t> read_standard_input(std::span<std::uint8_t> into) {
   return last_windows_error();
 }
 
-Result<void> write_standard_output(std::string_view text) { return write_text(STD_OUTPUT_HANDLE, text); }
+SystemResult<void> write_standard_output(std::string_view text) { return write_text(STD_OUTPUT_HANDLE, text); }
 
 void write_standard_error_at_once(std::string_view text) {
   const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);

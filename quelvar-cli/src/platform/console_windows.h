@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar::platform {
 
@@ -25,7 +25,7 @@ struct ConsoleReadCarry {
 /// Ctrl-Z (0x1A) ends the input, as the C runtime reads a console: false then, out
 /// holding what came before that line and the rest of the read dropped. Anywhere else
 /// Ctrl-Z is a character like any other.
-bool append_console_read(std::wstring_view read, ConsoleReadCarry& carry, SecretString& out);
+bool append_console_read(std::wstring_view read, ConsoleReadCarry& carry, foundation::SecretString& out);
 
 /// How many of the first units of text one WriteConsoleW call is given, at most limit
 /// (limit >= 2): never a high surrogate without the low one after it, which the console

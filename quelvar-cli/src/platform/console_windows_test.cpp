@@ -70,7 +70,7 @@ ConsoleReads read_as_standard_input(const std::vector<std::wstring>& reads) {
   ConsoleReadCarry carry;
   ConsoleReads result;
   for (const std::wstring& read : reads) {
-    SecretString out;
+    foundation::SecretString out;
     result.more.push_back(append_console_read(read, carry, out));
     result.bytes.append(out.data(), out.size());
   }

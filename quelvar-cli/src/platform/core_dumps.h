@@ -3,7 +3,7 @@
 // password) must not leave them in a core file or open its memory to another process
 // of the same user.
 
-#include "core/result.h"
+#include "platform/system_error.h"
 
 namespace quelvar::platform {
 
@@ -12,7 +12,7 @@ namespace quelvar::platform {
 /// that dumps non-dumpable processes all the same (a core handler with
 /// suid_dumpable 2 honours the limit). The limit it started with is kept, so that
 /// programs the process starts get it back (restore_starting_core_limit).
-Result<void> keep_secrets_out_of_core_dumps();
+SystemResult<void> keep_secrets_out_of_core_dumps();
 
 /// In a freshly forked child, before it executes another program: gives back the
 /// soft core size limit the process started with, if it was lowered. Async-signal-safe.

@@ -14,13 +14,13 @@ bool lowered = false;
 
 }  // namespace
 
-Result<void> keep_secrets_out_of_core_dumps() {
-  if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) return CliError::io_errno(errno);
+SystemResult<void> keep_secrets_out_of_core_dumps() {
+  if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) return SystemError::from_errno(errno);
   struct rlimit limit;
-  if (::getrlimit(RLIMIT_CORE, &limit) != 0) return CliError::io_errno(errno);
+  if (::getrlimit(RLIMIT_CORE, &limit) != 0) return SystemError::from_errno(errno);
   if (!lowered) starting_limit = limit;
   limit.rlim_cur = 0;
-  if (::setrlimit(RLIMIT_CORE, &limit) != 0) return CliError::io_errno(errno);
+  if (::setrlimit(RLIMIT_CORE, &limit) != 0) return SystemError::from_errno(errno);
   lowered = true;
   return {};
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/windows_error.h"
+#include "platform/system_error_windows.h"
 
 // The toolchain's werapi.h does not compile on its own; kernel32 exports the function.
 extern "C" HRESULT WINAPI WerSetFlags(DWORD flags);
@@ -25,7 +25,7 @@ constexpr DWORD kUserProcessAccess = SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMA
 // The process's DACL: the user as above, and "OWNER RIGHTS" limited to reading the
 // DACL, so that the owner's implicit right to rewrite it (and then grant itself the
 // rest) is gone.
-Result<void> close_process_to_other_processes() {
+SystemResult<void> close_process_to_other_processes() {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return last_windows_error();
   DWORD size = 0;
@@ -62,7 +62,7 @@ Result<void> close_process_to_other_processes() {
 
 }  // namespace
 
-Result<void> keep_secrets_out_of_core_dumps() {
+SystemResult<void> keep_secrets_out_of_core_dumps() {
   // A crash ends the process at once: no error box waiting on the desktop with the
   // process (and its memory) kept alive, and no report or dump through Windows Error
   // Reporting's dialog.

@@ -4,8 +4,7 @@
 
 #include <vector>
 
-#include "core/text.h"
-#include "platform/wide_text.h"
+#include "foundation/utf8.h"
 
 namespace quelvar::platform {
 namespace {
@@ -18,10 +17,10 @@ struct WipedWideBuffer {
 
 }  // namespace
 
-std::optional<SecretString> environment_variable(const std::string& name) {
+std::optional<foundation::SecretString> environment_variable(const std::string& name) {
   // Names are ASCII; one that is not valid UTF-8 names nothing.
-  if (!is_valid_utf8(name) || name.find('\0') != std::string::npos) return std::nullopt;
-  const std::wstring wide_name = utf8_to_wide(name);
+  if (!foundation::is_valid_utf8(name) || name.find('\0') != std::string::npos) return std::nullopt;
+  const std::wstring wide_name = foundation::utf8_to_wide(name);
   WipedWideBuffer value;
   DWORD length = 0;
   // The variable may change between asking its length and reading it: asked again.
@@ -34,11 +33,11 @@ std::optional<SecretString> environment_variable(const std::string& name) {
     SecureZeroMemory(value.characters.data(), value.characters.size() * sizeof(wchar_t));
     room = length + 1;
   }
-  SecretString text;
-  append_wide_as_utf8(std::wstring_view(value.characters.data(), length), text);
+  foundation::SecretString text;
+  foundation::append_utf16_as_utf8(std::wstring_view(value.characters.data(), length), text);
   // A lone surrogate came out as bytes no UTF-8 reader accepts: not valid Unicode,
   // which counts as not set, as invalid UTF-8 does elsewhere.
-  if (!is_valid_utf8(text.view())) return std::nullopt;
+  if (!foundation::is_valid_utf8(text.view())) return std::nullopt;
   return text;
 }
 

@@ -7,15 +7,15 @@
 //   - Writing and destroying never follow a link in the last component of the path
 //     and touch nothing but a regular file.
 // Which of these refusals becomes which message is the caller's business; every other
-// failure is the operating system's own error as an Io CliError.
+// failure is the operating system's own error, a SystemError.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 
-#include "core/result.h"
-#include "crypto/secret_buffer.h"
+#include "platform/system_error.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar::platform {
 
@@ -36,27 +36,27 @@ enum class FileRead {
 };
 struct BoundedFile {
   FileRead outcome = FileRead::Missing;
-  SecretBuffer content;  // wipes itself; filled only for Read
+  foundation::SecretBuffer content;  // wipes itself; filled only for Read
 };
 /// Reads the regular file path leads to (a link followed), at most size_limit bytes.
-Result<BoundedFile> read_regular_file(const std::filesystem::path& path, std::size_t size_limit);
+SystemResult<BoundedFile> read_regular_file(const std::filesystem::path& path, std::size_t size_limit);
 
 /// Creates the file exclusively, readable and writable by its owner alone, writes all
 /// bytes, flushes them to stable storage and closes it. If anything fails after the
 /// file was created, the file is removed.
-Result<void> create_owner_only_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+SystemResult<void> create_owner_only_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 /// Writes bytes over the file from its start (no temporary file, no rename), zeroes what
 /// is left of a longer old content and cuts it off, then flushes. Creates the file when
 /// missing; either way it ends readable and writable by its owner alone. false, with
 /// nothing written, when the path is a link, a folder or a special file.
-Result<bool> rewrite_owner_only_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+SystemResult<bool> rewrite_owner_only_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 /// How zero_and_remove_file ended.
 enum class FileRemoval { Removed, Nothing, NotRegularFile };
 /// Overwrites the regular file at path with zeros, flushes, and removes it. Nothing
 /// when nothing can be examined at path; NotRegularFile, untouched, for a link, a
 /// folder or a special file.
-Result<FileRemoval> zero_and_remove_file(const std::filesystem::path& path);
+SystemResult<FileRemoval> zero_and_remove_file(const std::filesystem::path& path);
 
 }  // namespace quelvar::platform

@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
+#include <span>
+
+#include "platform/file_loops.h"
 
 namespace quelvar::platform {
 namespace {
@@ -48,17 +49,17 @@ PathHolds examine(const std::filesystem::path& path, struct stat& info) {
 
 // Opens path with flags for writing or destroying; a link or special file that
 // appeared there since it was examined is refused (nullopt), not used.
-Result<std::optional<int>> open_regular(const std::filesystem::path& path, int flags, struct stat& info) {
+SystemResult<std::optional<int>> open_regular(const std::filesystem::path& path, int flags, struct stat& info) {
   const int fd = ::open(path.c_str(), flags | kOpenFlags, 0600);
   if (fd < 0) {
     const int error = errno;
     if (error == ELOOP) return std::optional<int>();
-    return CliError::io_errno(error);
+    return SystemError::from_errno(error);
   }
   if (::fstat(fd, &info) != 0) {
     const int error = errno;
     ::close(fd);
-    return CliError::io_errno(error);
+    return SystemError::from_errno(error);
   }
   if (!S_ISREG(info.st_mode)) {
     ::close(fd);
@@ -67,60 +68,35 @@ Result<std::optional<int>> open_regular(const std::filesystem::path& path, int f
   return std::optional<int>(fd);
 }
 
-// Reads fd to its end into a buffer that wipes itself; nullopt once more than limit
-// bytes came (the file grew after it was examined).
-Result<std::optional<SecretBuffer>> read_at_most(int fd, std::size_t expected, std::size_t limit) {
-  // Room for one byte more than expected, so that the end is seen without a regrowth;
-  // SecretBuffer wipes whatever it outgrows, so no copy of the content is left behind.
-  SecretBuffer content(std::min(expected, limit) + 1);
-  std::size_t filled = 0;
+SystemResult<std::size_t> read_some(int fd, std::span<std::uint8_t> into) {
   for (;;) {
-    if (filled == content.size()) {
-      if (filled > limit) return std::optional<SecretBuffer>();
-      content.resize(std::min(content.size() * 2 + 4096, limit + 1));
-    }
-    const ssize_t n = ::read(fd, content.data() + filled, content.size() - filled);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return CliError::io_errno(errno);
-    }
-    if (n == 0) break;
-    filled += static_cast<std::size_t>(n);
+    const ssize_t n = ::read(fd, into.data(), into.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return SystemError::from_errno(errno);
   }
-  if (filled > limit) return std::optional<SecretBuffer>();
-  content.resize(filled);
-  return std::optional<SecretBuffer>(std::move(content));
 }
 
-Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
+SystemResult<std::size_t> write_some(int fd, std::span<const std::uint8_t> bytes) {
+  for (;;) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return CliError::io_errno(errno);
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return SystemError::from_errno(errno);
   }
-  return {};
 }
 
-Result<void> write_zeros(int fd, std::uint64_t count) {
-  static constexpr std::array<std::uint8_t, 65536> kZeros{};
-  while (count > 0) {
-    const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, kZeros.size()));
-    if (auto written = write_all(fd, std::span(kZeros.data(), chunk)); !written) return written;
-    count -= chunk;
-  }
-  return {};
+// The file loops over fd.
+auto reader(int fd) {
+  return [fd](std::span<std::uint8_t> into) { return read_some(fd, into); };
+}
+auto writer(int fd) {
+  return [fd](std::span<const std::uint8_t> bytes) { return write_some(fd, bytes); };
 }
 
-Result<void> flush_and_close(FileDescriptor& fd) {
-  if (::fsync(fd.get()) != 0) return CliError::io_errno(errno);
-  if (fd.close() != 0) return CliError::io_errno(errno);
+SystemResult<void> flush_and_close(FileDescriptor& fd) {
+  if (::fsync(fd.get()) != 0) return SystemError::from_errno(errno);
+  if (fd.close() != 0) return SystemError::from_errno(errno);
   return {};
 }
-
-BoundedFile outcome(FileRead read) { return BoundedFile{read, SecretBuffer()}; }
 
 }  // namespace
 
@@ -134,37 +110,37 @@ bool anything_at(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-Result<BoundedFile> read_regular_file(const std::filesystem::path& path, std::size_t size_limit) {
+SystemResult<BoundedFile> read_regular_file(const std::filesystem::path& path, std::size_t size_limit) {
   // Examined through any link: only what it ends at counts.
   struct stat info;
   if (holds_nul(path) || ::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
-    return outcome(FileRead::Missing);
-  if (!S_ISREG(info.st_mode)) return outcome(FileRead::NotRegularFile);
-  if (static_cast<std::uint64_t>(info.st_size) > size_limit) return outcome(FileRead::TooLarge);
+    return unread_file(FileRead::Missing);
+  if (!S_ISREG(info.st_mode)) return unread_file(FileRead::NotRegularFile);
+  if (static_cast<std::uint64_t>(info.st_size) > size_limit) return unread_file(FileRead::TooLarge);
   // Without O_NOFOLLOW: the link is followed here too. Whatever was swapped in since
   // is checked again on the open descriptor.
   const int opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (opened < 0) {
     const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) return outcome(FileRead::Missing);
-    return CliError::io_errno(error);
+    if (error == ENOENT || error == ENOTDIR) return unread_file(FileRead::Missing);
+    return SystemError::from_errno(error);
   }
   FileDescriptor fd(opened);
-  if (::fstat(fd.get(), &info) != 0) return CliError::io_errno(errno);
-  if (S_ISDIR(info.st_mode)) return outcome(FileRead::Missing);
-  if (!S_ISREG(info.st_mode)) return outcome(FileRead::NotRegularFile);
-  if (static_cast<std::uint64_t>(info.st_size) > size_limit) return outcome(FileRead::TooLarge);
-  auto content = read_at_most(fd.get(), static_cast<std::size_t>(info.st_size), size_limit);
+  if (::fstat(fd.get(), &info) != 0) return SystemError::from_errno(errno);
+  if (S_ISDIR(info.st_mode)) return unread_file(FileRead::Missing);
+  if (!S_ISREG(info.st_mode)) return unread_file(FileRead::NotRegularFile);
+  if (static_cast<std::uint64_t>(info.st_size) > size_limit) return unread_file(FileRead::TooLarge);
+  auto content = read_at_most(static_cast<std::size_t>(info.st_size), size_limit, reader(fd.get()));
   if (!content) return std::move(content).error();
-  if (!*content) return outcome(FileRead::TooLarge);
+  if (!*content) return unread_file(FileRead::TooLarge);
   return BoundedFile{FileRead::Read, std::move(**content)};
 }
 
-Result<void> create_owner_only_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  if (holds_nul(path)) return CliError::io_errno(ENOENT);
+SystemResult<void> create_owner_only_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  if (holds_nul(path)) return SystemError::from_errno(ENOENT);
   FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0600));
-  if (fd.get() < 0) return CliError::io_errno(errno);
-  Result<void> written = write_all(fd.get(), bytes);
+  if (fd.get() < 0) return SystemError::from_errno(errno);
+  SystemResult<void> written = write_all(bytes, writer(fd.get()));
   if (written) written = flush_and_close(fd);
   if (!written) {
     // Created above by this very call (O_EXCL), so it is ours to remove.
@@ -174,8 +150,8 @@ Result<void> create_owner_only_file(const std::filesystem::path& path, std::span
   return written;
 }
 
-Result<bool> rewrite_owner_only_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  if (holds_nul(path)) return CliError::io_errno(ENOENT);
+SystemResult<bool> rewrite_owner_only_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  if (holds_nul(path)) return SystemError::from_errno(ENOENT);
   struct stat info;
   const PathHolds found = examine(path, info);
   if (found == PathHolds::Folder || found == PathHolds::Other) return false;
@@ -185,18 +161,18 @@ Result<bool> rewrite_owner_only_file(const std::filesystem::path& path, std::spa
   FileDescriptor fd(**opened);
   // A file made earlier with looser permissions (or by another program) is brought to
   // owner-only before the secret goes in.
-  if ((info.st_mode & 07777) != 0600 && ::fchmod(fd.get(), 0600) != 0) return CliError::io_errno(errno);
-  if (auto written = write_all(fd.get(), bytes); !written) return std::move(written).error();
+  if ((info.st_mode & 07777) != 0600 && ::fchmod(fd.get(), 0600) != 0) return SystemError::from_errno(errno);
+  if (auto written = write_all(bytes, writer(fd.get())); !written) return std::move(written).error();
   const auto old_size = static_cast<std::uint64_t>(info.st_size);
   if (old_size > bytes.size()) {
-    if (auto zeroed = write_zeros(fd.get(), old_size - bytes.size()); !zeroed) return std::move(zeroed).error();
-    if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) return CliError::io_errno(errno);
+    if (auto zeroed = write_zeros(old_size - bytes.size(), writer(fd.get())); !zeroed) return std::move(zeroed).error();
+    if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) return SystemError::from_errno(errno);
   }
   if (auto closed = flush_and_close(fd); !closed) return std::move(closed).error();
   return true;
 }
 
-Result<FileRemoval> zero_and_remove_file(const std::filesystem::path& path) {
+SystemResult<FileRemoval> zero_and_remove_file(const std::filesystem::path& path) {
   struct stat info;
   switch (examine(path, info)) {
     case PathHolds::Nothing: return FileRemoval::Nothing;
@@ -209,12 +185,12 @@ Result<FileRemoval> zero_and_remove_file(const std::filesystem::path& path) {
     if (!opened) return std::move(opened).error();
     if (!*opened) return FileRemoval::NotRegularFile;
     FileDescriptor fd(**opened);
-    if (auto zeroed = write_zeros(fd.get(), static_cast<std::uint64_t>(info.st_size)); !zeroed)
+    if (auto zeroed = write_zeros(static_cast<std::uint64_t>(info.st_size), writer(fd.get())); !zeroed)
       return std::move(zeroed).error();
     if (auto closed = flush_and_close(fd); !closed) return std::move(closed).error();
   }
   // unlink removes a link itself, never what it points at.
-  if (::unlink(path.c_str()) != 0) return CliError::io_errno(errno);
+  if (::unlink(path.c_str()) != 0) return SystemError::from_errno(errno);
   return FileRemoval::Removed;
 }
 

@@ -1,12 +1,13 @@
 #include "platform/files.h"
 
 #include <algorithm>
-#include <array>
+#include <span>
 #include <utility>
 
+#include "platform/file_loops.h"
 #include "platform/files_windows.h"
 #include "platform/owner_only_access_windows.h"
-#include "platform/windows_error.h"
+#include "platform/system_error_windows.h"
 
 namespace quelvar::platform {
 
@@ -66,7 +67,7 @@ struct HandleFacts {
   std::uint64_t size = 0;
 };
 
-Result<HandleFacts> facts_of(HANDLE handle) {
+SystemResult<HandleFacts> facts_of(HANDLE handle) {
   SetLastError(ERROR_SUCCESS);
   const DWORD type = GetFileType(handle);
   if (type == FILE_TYPE_UNKNOWN && GetLastError() != ERROR_SUCCESS) return last_windows_error();
@@ -79,7 +80,7 @@ Result<HandleFacts> facts_of(HANDLE handle) {
 
 // Opens path for writing or destroying; a link, folder or device that appeared there
 // since it was examined is refused (nullopt), not used.
-Result<std::optional<HANDLE>> open_plain(const std::filesystem::path& path, DWORD access, DWORD disposition,
+SystemResult<std::optional<HANDLE>> open_plain(const std::filesystem::path& path, DWORD access, DWORD disposition,
                                          SECURITY_ATTRIBUTES* attributes, std::uint64_t& size) {
   const HANDLE handle = open_file_call(path.c_str(), access, kShareAll, attributes, disposition, kWriteFlags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -96,54 +97,34 @@ Result<std::optional<HANDLE>> open_plain(const std::filesystem::path& path, DWOR
   return std::optional<HANDLE>(opened.release());
 }
 
-Result<void> write_all(HANDLE handle, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) return last_windows_error();
-    bytes = bytes.subspan(written);
-  }
-  return {};
+// ReadFile and WriteFile take a DWORD count: at most a gigabyte moves per call.
+SystemResult<std::size_t> read_some(HANDLE handle, std::span<std::uint8_t> into) {
+  const DWORD want = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1u << 30));
+  DWORD got = 0;
+  if (!ReadFile(handle, into.data(), want, &got, nullptr)) return last_windows_error();
+  return std::size_t{got};
 }
 
-Result<void> write_zeros(HANDLE handle, std::uint64_t count) {
-  static constexpr std::array<std::uint8_t, 65536> kZeros{};
-  while (count > 0) {
-    const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, kZeros.size()));
-    if (auto written = write_all(handle, std::span(kZeros.data(), chunk)); !written) return written;
-    count -= chunk;
-  }
-  return {};
+SystemResult<std::size_t> write_some(HANDLE handle, std::span<const std::uint8_t> bytes) {
+  const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+  DWORD written = 0;
+  if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) return last_windows_error();
+  return std::size_t{written};
 }
 
-Result<void> flush_and_close(FileHandle& file) {
+// The file loops over handle.
+auto reader(HANDLE handle) {
+  return [handle](std::span<std::uint8_t> into) { return read_some(handle, into); };
+}
+auto writer(HANDLE handle) {
+  return [handle](std::span<const std::uint8_t> bytes) { return write_some(handle, bytes); };
+}
+
+SystemResult<void> flush_and_close(FileHandle& file) {
   if (!FlushFileBuffers(file.get())) return last_windows_error();
   if (!file.close()) return last_windows_error();
   return {};
 }
-
-// Reads the handle to its end into a buffer that wipes itself; nullopt once more than
-// limit bytes came (the file grew after it was examined).
-Result<std::optional<SecretBuffer>> read_at_most(HANDLE handle, std::size_t expected, std::size_t limit) {
-  SecretBuffer content(std::min(expected, limit) + 1);
-  std::size_t filled = 0;
-  for (;;) {
-    if (filled == content.size()) {
-      if (filled > limit) return std::optional<SecretBuffer>();
-      content.resize(std::min(content.size() * 2 + 4096, limit + 1));
-    }
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(content.size() - filled, 1u << 30));
-    DWORD got = 0;
-    if (!ReadFile(handle, content.data() + filled, want, &got, nullptr)) return last_windows_error();
-    if (got == 0) break;
-    filled += got;
-  }
-  if (filled > limit) return std::optional<SecretBuffer>();
-  content.resize(filled);
-  return std::optional<SecretBuffer>(std::move(content));
-}
-
-BoundedFile outcome(FileRead read) { return BoundedFile{read, SecretBuffer()}; }
 
 }  // namespace
 
@@ -158,39 +139,39 @@ bool anything_at(const std::filesystem::path& path) {
   return !holds_nul(path) && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-Result<BoundedFile> read_regular_file(const std::filesystem::path& path, std::size_t size_limit) {
-  if (holds_nul(path)) return outcome(FileRead::Missing);
+SystemResult<BoundedFile> read_regular_file(const std::filesystem::path& path, std::size_t size_limit) {
+  if (holds_nul(path)) return unread_file(FileRead::Missing);
   // Without FILE_FLAG_OPEN_REPARSE_POINT: a symbolic link or junction is followed, and
   // only what it ends at counts, checked on the open handle.
   FileHandle file(open_file_call(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.is_open()) {
     const DWORD error = GetLastError();
-    if (names_nothing(error)) return outcome(FileRead::Missing);
+    if (names_nothing(error)) return unread_file(FileRead::Missing);
     // A folder (or a link to one) cannot be opened as a file.
     if (error == ERROR_ACCESS_DENIED) {
       const DWORD attributes = GetFileAttributesW(path.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return outcome(FileRead::Missing);
+        return unread_file(FileRead::Missing);
     }
     return windows_error(error);
   }
   SetLastError(ERROR_SUCCESS);
   const DWORD type = GetFileType(file.get());
   if (type == FILE_TYPE_UNKNOWN && GetLastError() != ERROR_SUCCESS) return last_windows_error();
-  if (type != FILE_TYPE_DISK) return outcome(FileRead::NotRegularFile);
+  if (type != FILE_TYPE_DISK) return unread_file(FileRead::NotRegularFile);
   BY_HANDLE_FILE_INFORMATION information;
   if (!GetFileInformationByHandle(file.get(), &information)) return last_windows_error();
-  if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return outcome(FileRead::Missing);
+  if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return unread_file(FileRead::Missing);
   const std::uint64_t size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
-  if (size > size_limit) return outcome(FileRead::TooLarge);
-  auto content = read_at_most(file.get(), static_cast<std::size_t>(size), size_limit);
+  if (size > size_limit) return unread_file(FileRead::TooLarge);
+  auto content = read_at_most(static_cast<std::size_t>(size), size_limit, reader(file.get()));
   if (!content) return std::move(content).error();
-  if (!*content) return outcome(FileRead::TooLarge);
+  if (!*content) return unread_file(FileRead::TooLarge);
   return BoundedFile{FileRead::Read, std::move(**content)};
 }
 
-Result<void> create_owner_only_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+SystemResult<void> create_owner_only_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   if (holds_nul(path)) return windows_error(ERROR_INVALID_NAME);
   auto access = OwnerOnlyAccess::for_current_user();
   if (!access) return std::move(access).error();
@@ -199,7 +180,7 @@ Result<void> create_owner_only_file(const std::filesystem::path& path, std::span
   FileHandle file(open_file_call(path.c_str(), GENERIC_WRITE, kShareAll, (*access)->creation_attributes(),
                                  CREATE_NEW, kWriteFlags, nullptr));
   if (!file.is_open()) return last_windows_error();
-  Result<void> written = write_all(file.get(), bytes);
+  SystemResult<void> written = write_all(bytes, writer(file.get()));
   if (written) written = flush_and_close(file);
   if (!written) {
     // Created above by this very call (CREATE_NEW), so it is ours to remove.
@@ -209,7 +190,7 @@ Result<void> create_owner_only_file(const std::filesystem::path& path, std::span
   return written;
 }
 
-Result<bool> rewrite_owner_only_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+SystemResult<bool> rewrite_owner_only_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   if (holds_nul(path)) return windows_error(ERROR_INVALID_NAME);
   const PathHolds found = examine(path);
   if (found == PathHolds::Folder || found == PathHolds::Other) return false;
@@ -224,9 +205,9 @@ Result<bool> rewrite_owner_only_file(const std::filesystem::path& path, std::spa
   // Made owner-only again before the secret goes in, whoever made the file and
   // whatever access it had.
   if (auto restricted = (*access)->apply_to(file.get()); !restricted) return std::move(restricted).error();
-  if (auto written = write_all(file.get(), bytes); !written) return std::move(written).error();
+  if (auto written = write_all(bytes, writer(file.get())); !written) return std::move(written).error();
   if (old_size > bytes.size()) {
-    if (auto zeroed = write_zeros(file.get(), old_size - bytes.size()); !zeroed) return std::move(zeroed).error();
+    if (auto zeroed = write_zeros(old_size - bytes.size(), writer(file.get())); !zeroed) return std::move(zeroed).error();
     LARGE_INTEGER end;
     end.QuadPart = static_cast<LONGLONG>(bytes.size());
     if (!SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) || !SetEndOfFile(file.get()))
@@ -236,7 +217,7 @@ Result<bool> rewrite_owner_only_file(const std::filesystem::path& path, std::spa
   return true;
 }
 
-Result<FileRemoval> zero_and_remove_file(const std::filesystem::path& path) {
+SystemResult<FileRemoval> zero_and_remove_file(const std::filesystem::path& path) {
   switch (examine(path)) {
     case PathHolds::Nothing: return FileRemoval::Nothing;
     case PathHolds::Folder:
@@ -248,7 +229,7 @@ Result<FileRemoval> zero_and_remove_file(const std::filesystem::path& path) {
   if (!opened) return std::move(opened).error();
   if (!*opened) return FileRemoval::NotRegularFile;
   FileHandle file(**opened);
-  if (auto zeroed = write_zeros(file.get(), size); !zeroed) return std::move(zeroed).error();
+  if (auto zeroed = write_zeros(size, writer(file.get())); !zeroed) return std::move(zeroed).error();
   if (!FlushFileBuffers(file.get())) return last_windows_error();
   // Removed through the handle just written, so the name cannot have been swapped for
   // something else in between; it goes when the handle closes.

@@ -44,7 +44,7 @@ TEST_F(WindowsFiles, CreateExclusivelyRewriteInPlaceZeroAndRemove) {
   // CREATE_NEW: whatever is there already is never replaced.
   const auto again = create_owner_only_file(key, bytes_of("other"));
   ASSERT_FALSE(again);
-  EXPECT_TRUE(again.error().message().ends_with(" (os error 80)")) << again.error().message();
+  EXPECT_TRUE(again.error().text.ends_with(" (os error 80)")) << again.error().text;
   EXPECT_EQ(read(key), "first content");
 
   const fs::path session = folder_ / L"sess\u00e3o.qvcs1";
@@ -93,7 +93,7 @@ TEST_F(WindowsFiles, WhatIsNotAPlainFile) {
   };
   for (const auto& c : reads) {
     auto read = read_regular_file(c.path, 100);
-    ASSERT_TRUE(read) << read.error().message();
+    ASSERT_TRUE(read) << read.error().text;
     EXPECT_EQ(read->outcome, c.outcome) << c.path;
   }
   const fs::path large = folder_ / L"grande";
@@ -184,7 +184,7 @@ TEST_F(WindowsFiles, TheCallsMade) {
 
 TEST(OwnerOnlyAccess, ProtectedOneEntryForTheCurrentUser) {
   auto access = OwnerOnlyAccess::for_current_user();
-  ASSERT_TRUE(access) << access.error().message();
+  ASSERT_TRUE(access) << access.error().text;
   SECURITY_DESCRIPTOR* descriptor = (*access)->descriptor();
   ASSERT_TRUE(IsValidSecurityDescriptor(descriptor));
   SECURITY_DESCRIPTOR_CONTROL control = 0;

@@ -2,13 +2,13 @@
 
 #include <aclapi.h>
 
-#include "platform/windows_error.h"
+#include "platform/system_error_windows.h"
 
 namespace quelvar::platform {
 namespace {
 
 // The SID of the user the process runs as, copied out of its token.
-Result<std::vector<std::uint8_t>> process_user() {
+SystemResult<std::vector<std::uint8_t>> process_user() {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return last_windows_error();
   DWORD size = 0;
@@ -25,7 +25,7 @@ Result<std::vector<std::uint8_t>> process_user() {
 
 }  // namespace
 
-Result<std::unique_ptr<OwnerOnlyAccess>> OwnerOnlyAccess::for_current_user() {
+SystemResult<std::unique_ptr<OwnerOnlyAccess>> OwnerOnlyAccess::for_current_user() {
   auto user = process_user();
   if (!user) return std::move(user).error();
   std::unique_ptr<OwnerOnlyAccess> access(new OwnerOnlyAccess());
@@ -44,7 +44,7 @@ Result<std::unique_ptr<OwnerOnlyAccess>> OwnerOnlyAccess::for_current_user() {
   return access;
 }
 
-Result<void> OwnerOnlyAccess::apply_to(HANDLE file) {
+SystemResult<void> OwnerOnlyAccess::apply_to(HANDLE file) {
   const DWORD error = SetSecurityInfo(file, SE_FILE_OBJECT,
                                       DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
                                       nullptr, access_list(), nullptr);

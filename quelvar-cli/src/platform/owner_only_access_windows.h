@@ -10,14 +10,14 @@
 #include <memory>
 #include <vector>
 
-#include "core/result.h"
+#include "platform/system_error.h"
 
 namespace quelvar::platform {
 
 class OwnerOnlyAccess {
  public:
   /// For the user of the process's token; the system's error when it cannot be read.
-  static Result<std::unique_ptr<OwnerOnlyAccess>> for_current_user();
+  static SystemResult<std::unique_ptr<OwnerOnlyAccess>> for_current_user();
 
   OwnerOnlyAccess(const OwnerOnlyAccess&) = delete;
   OwnerOnlyAccess& operator=(const OwnerOnlyAccess&) = delete;
@@ -29,7 +29,7 @@ class OwnerOnlyAccess {
   SID* user() { return reinterpret_cast<SID*>(user_.data()); }
 
   /// Sets the protected owner-only DACL on an open handle (opened with WRITE_DAC).
-  Result<void> apply_to(HANDLE file);
+  SystemResult<void> apply_to(HANDLE file);
 
  private:
   OwnerOnlyAccess() = default;

@@ -4,7 +4,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
-#include "platform/wide_text.h"
+#include "foundation/utf8.h"
 
 namespace quelvar::platform {
 
@@ -15,7 +15,7 @@ std::vector<std::string> program_arguments(int, char**) {
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> arguments;
   if (wide == nullptr) return arguments;
-  for (int i = 1; i < count; ++i) arguments.push_back(wide_to_utf8(wide[i]));
+  for (int i = 1; i < count; ++i) arguments.push_back(foundation::wide_to_utf8(wide[i]));
   LocalFree(wide);
   return arguments;
 }

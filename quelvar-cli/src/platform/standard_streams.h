@@ -7,7 +7,7 @@
 // that makes every use of it fail with a bad-descriptor error, as using the closed
 // stream would have.
 
-#include "core/result.h"
+#include "platform/system_error.h"
 
 namespace quelvar::platform {
 
@@ -19,8 +19,8 @@ namespace quelvar::platform {
 /// Whether standard output was closed when the guard ran.
 bool standard_output_was_closed();
 /// Nothing when standard output was open at start; otherwise the platform's
-/// bad-descriptor I/O error, which writing to the closed stream would have given.
-Result<void> require_standard_output();
+/// bad-descriptor error, which writing to the closed stream would have given.
+SystemResult<void> require_standard_output();
 
 /// Whether standard output is an interactive terminal.
 bool standard_output_is_terminal();

@@ -39,8 +39,8 @@ bool guard_standard_streams() {
 
 bool standard_output_was_closed() { return output_was_closed; }
 
-Result<void> require_standard_output() {
-  if (output_was_closed) return CliError::io_errno(EBADF);
+SystemResult<void> require_standard_output() {
+  if (output_was_closed) return SystemError::from_errno(EBADF);
   return {};
 }
 

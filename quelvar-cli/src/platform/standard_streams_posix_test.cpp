@@ -43,7 +43,7 @@ TEST(StandardStreams, ClosedOnesAreFilledSoNoFileTakesTheirNumbers) {
     for (int descriptor = 0; descriptor <= 2; ++descriptor)
       if (const int failed = filled_but_unusable(descriptor)) return 10 + 3 * descriptor + failed;
     if (!standard_output_was_closed() || require_standard_output().ok()) return 20;
-    if (require_standard_output().error().message() != "Bad file descriptor (os error 9)") return 21;
+    if (require_standard_output().error().text != "Bad file descriptor (os error 9)") return 21;
     if (standard_output_is_terminal()) return 22;
     // The next file opened gets a number above the standard ones.
     const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

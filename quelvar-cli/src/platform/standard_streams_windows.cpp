@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "platform/console_windows.h"
-#include "platform/windows_error.h"
+#include "platform/system_error_windows.h"
 
 namespace quelvar::platform {
 namespace {
@@ -46,7 +46,7 @@ bool guard_standard_streams() {
 
 bool standard_output_was_closed() { return output_was_closed; }
 
-Result<void> require_standard_output() {
+SystemResult<void> require_standard_output() {
   if (output_was_closed) return windows_error(ERROR_INVALID_HANDLE);
   return {};
 }

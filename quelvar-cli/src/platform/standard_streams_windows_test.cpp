@@ -37,7 +37,7 @@ void run_as_child(std::string_view mode) {
     std::fflush(stdout);
   } else if (mode == "closed") {
     auto output = require_standard_output();
-    write_standard_error(output ? "open\n" : output.error().message() + "\n");
+    write_standard_error(output ? "open\n" : output.error().text + "\n");
     // A handle value given but not valid here is forgotten, so no handle opened later
     // can be taken for standard output.
     write_standard_error(GetStdHandle(STD_OUTPUT_HANDLE) == nullptr ? "none\n" : "kept\n");

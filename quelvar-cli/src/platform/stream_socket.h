@@ -7,13 +7,13 @@
 
 #include <asio/generic/stream_protocol.hpp>
 
-#include "core/result.h"
+#include "platform/system_error.h"
 
 namespace quelvar::platform {
 
 /// Opens a stream socket of the address family and protocol given, not inherited by
 /// child processes, and hands it to socket (which must be closed). The system's
-/// error text as an Io CliError when it cannot be had.
-Result<void> open_stream_socket(asio::generic::stream_protocol::socket& socket, int family, int protocol);
+/// error text as a SystemError when it cannot be had.
+SystemResult<void> open_stream_socket(asio::generic::stream_protocol::socket& socket, int family, int protocol);
 
 }  // namespace quelvar::platform

@@ -7,14 +7,14 @@
 
 namespace quelvar::platform {
 
-Result<void> open_stream_socket(asio::generic::stream_protocol::socket& socket, int family, int protocol) {
+SystemResult<void> open_stream_socket(asio::generic::stream_protocol::socket& socket, int family, int protocol) {
   const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, protocol);
-  if (fd < 0) return CliError::io_errno(errno);
+  if (fd < 0) return SystemError::from_errno(errno);
   asio::error_code error;
   socket.assign(asio::generic::stream_protocol(family, protocol), fd, error);
   if (error) {
     ::close(fd);
-    return CliError::io(error.message());
+    return SystemError::described(error.message());
   }
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "foundation/white_space.h"
 #include "core/text.h"
 
 
@@ -61,7 +62,7 @@ std::string sanitize_env_segment(std::string_view text) {
   std::string segment;
   segment.reserve(text.size());
   bool after_separator = true;  // leading separators vanish
-  for (const char c : trim_white_space(text)) {
+  for (const char c : foundation::trim_white_space(text)) {
     if (is_lower(c) || is_upper(c) || is_digit(c)) {
       segment += ascii_upper(c);
       after_separator = false;
@@ -86,12 +87,12 @@ Result<void> add_env_var(InjectionMap& map, std::string_view name, std::string_v
   // A NUL would silently cut the value short in the child's environment block.
   if (value.find('\0') != std::string_view::npos)
     return CliError::security("Valor de variável '" + clip_outside_text(name) + "' contém byte NUL proibido");
-  std::string key = ascii_upper(trim_white_space(name));
+  std::string key = ascii_upper(foundation::trim_white_space(name));
   if (!is_valid_env_name(key))
     return CliError::security("Nome de variável de ambiente inválido: '" + clip_outside_text(name) + "'");
   if (is_protected_env_name(key))
     return CliError::security("Sobrescrita da variável protegida '" + clip_outside_text(key) + "' foi bloqueada por segurança");
-  map.insert_or_assign(std::move(key), SecretString(value));
+  map.insert_or_assign(std::move(key), foundation::SecretString(value));
   return {};
 }
 
@@ -107,19 +108,19 @@ std::vector<NotesVariable> parse_notes_variables(std::string_view notes) {
     start = end + 1;
     if (line_feed != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
 
-    line = trim_white_space(line);
+    line = foundation::trim_white_space(line);
     if (line.empty() || line.front() == '#') continue;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
-    const std::string_view key = trim_white_space(line.substr(0, equals));
+    const std::string_view key = foundation::trim_white_space(line.substr(0, equals));
     if (!is_notes_key(key)) continue;
-    variables.push_back({key, without_surrounding_quotes(trim_white_space(line.substr(equals + 1))), line_number});
+    variables.push_back({key, without_surrounding_quotes(foundation::trim_white_space(line.substr(equals + 1))), line_number});
   }
   return variables;
 }
 
 Result<InjectionMap> build_child_environment(std::string_view prefix, const std::vector<const VaultRecord*>& records) {
-  const std::string prefix_text = trim_white_space(prefix).empty() ? std::string() : sanitize_env_segment(prefix) + "_";
+  const std::string prefix_text = foundation::trim_white_space(prefix).empty() ? std::string() : sanitize_env_segment(prefix) + "_";
   InjectionMap map;
   for (const VaultRecord* record : records) {
     if (is_login(record->record_type)) {

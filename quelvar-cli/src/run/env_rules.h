@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "core/result.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 #include "vault/vault_record.h"
 
 namespace quelvar {
 
 /// Variable name (upper-cased) to value, kept sorted by name. Values are secrets and
 /// wipe themselves when the map is released.
-using InjectionMap = std::map<std::string, SecretString>;
+using InjectionMap = std::map<std::string, foundation::SecretString>;
 
 /// One KEY=VALUE line accepted from a record's notes (views into the notes).
 struct NotesVariable {

@@ -2,6 +2,7 @@
 
 #include <asio/this_coro.hpp>
 
+#include "core/system_error_wording.h"
 #include "platform/child_process.h"
 #include "platform/path_text.h"
 #include "run/env_file.h"
@@ -79,7 +80,7 @@ asio::awaitable<Result<int>> handle_run(const RunCommand& command, LoadedSession
     { const auto gone = std::move(*injected); }
     { const auto gone = std::move(loaded); }
   };
-  co_return co_await platform::run_child_process(command.program, command.program_args, variables, release_secrets);
+  co_return with_cli_error(co_await platform::run_child_process(command.program, command.program_args, variables, release_secrets));
 }
 
 }  // namespace quelvar

@@ -1,5 +1,6 @@
 #include "run/secret_reference.h"
 
+#include "foundation/white_space.h"
 #include "core/text.h"
 #include "vault/record_field.h"
 #include "vault/select_record.h"
@@ -50,7 +51,7 @@ std::optional<SecretReference> parse_secret_reference(std::string_view text) {
   auto record = percent_decoded(text.substr(0, slash));
   if (!record) return std::nullopt;
 
-  const std::string_view field_text = trim_white_space(text.substr(slash + 1));
+  const std::string_view field_text = foundation::trim_white_space(text.substr(slash + 1));
   std::size_t word_end = 0;
   while (word_end < field_text.size() && !ends_field_word(field_text[word_end])) ++word_end;
   if (word_end == 0 || word_end != field_text.size()) return std::nullopt;

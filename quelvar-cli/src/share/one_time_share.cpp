@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "foundation/white_space.h"
 #include "api/api_client.h"
 #include "core/json_member.h"
 #include "crypto/codec.h"
@@ -38,7 +39,7 @@ constexpr foundation::JsonShape kShareAnswerShape{.fields = kShareAnswerFields,
 
 }  // namespace
 
-SecretString record_share_payload(const VaultRecord& record) {
+foundation::SecretString record_share_payload(const VaultRecord& record) {
   return dump_json_secret(record_document_json(record));
 }
 
@@ -83,15 +84,15 @@ Result<ShareAnswer> read_share_answer(std::string_view body) {
 }
 
 std::string normalise_web_base(std::string_view web_base) {
-  web_base = trim_white_space(web_base);
+  web_base = foundation::trim_white_space(web_base);
   while (!web_base.empty() && web_base.back() == '/') web_base.remove_suffix(1);
   return std::string(web_base);
 }
 
-SecretString share_link(std::string_view web_base, std::string_view share_id, const SecretBuffer& key) {
-  const SecretString encoded_key = base64url_encode_secret(key.span());
+foundation::SecretString share_link(std::string_view web_base, std::string_view share_id, const foundation::SecretBuffer& key) {
+  const foundation::SecretString encoded_key = base64url_encode_secret(key.span());
   const std::string base = normalise_web_base(web_base);
-  SecretString link;
+  foundation::SecretString link;
   link.reserve(base.size() + share_id.size() + encoded_key.size() + 16);
   link.append(base);
   link.append("/share/");
@@ -101,7 +102,7 @@ SecretString share_link(std::string_view web_base, std::string_view share_id, co
   return link;
 }
 
-SecretString share_output_text(const ShareAnswer& answer, const SecretString& link, std::int16_t max_views,
+foundation::SecretString share_output_text(const ShareAnswer& answer, const foundation::SecretString& link, std::int16_t max_views,
                                bool device_lock) {
   nlohmann::ordered_json out;
   out["share_id"] = answer.share_id;
@@ -110,8 +111,8 @@ SecretString share_output_text(const ShareAnswer& answer, const SecretString& li
   out["max_views"] = max_views;
   out["device_lock_enabled"] = device_lock;
   out["expires_at"] = answer.expires_at;
-  SecretString text = dump_json_secret(out, 2);
-  wipe_string(out["share_url"].get_ref<std::string&>());
+  foundation::SecretString text = dump_json_secret(out, 2);
+  foundation::wipe_string(out["share_url"].get_ref<std::string&>());
   text.push_back('\n');
   return text;
 }

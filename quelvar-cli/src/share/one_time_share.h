@@ -17,7 +17,7 @@
 #include "core/command.h"
 #include "core/result.h"
 #include "crypto/aead.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 #include "vault/vault_record.h"
 
 namespace quelvar {
@@ -26,7 +26,7 @@ namespace quelvar {
 inline constexpr std::string_view kShareLabel = "quelvar-onetime-share-aad-v1";
 
 struct SealedShare {
-  SecretBuffer key;  // 32 bytes; wiped when released
+  foundation::SecretBuffer key;  // 32 bytes; wiped when released
   std::array<std::uint8_t, kGcmNonceSize> nonce{};
   SealedBox box;
 };
@@ -38,7 +38,7 @@ struct ShareAnswer {
 };
 
 /// The record document as compact JSON with its members sorted by name.
-SecretString record_share_payload(const VaultRecord& record);
+foundation::SecretString record_share_payload(const VaultRecord& record);
 
 /// Draws the key, then the nonce, and seals the payload.
 Result<SealedShare> seal_share_payload(std::span<const std::uint8_t> payload);
@@ -55,10 +55,10 @@ Result<ShareAnswer> read_share_answer(std::string_view body);
 std::string normalise_web_base(std::string_view web_base);
 
 /// The link with the key in its fragment; it holds the key, so it is a secret text.
-SecretString share_link(std::string_view web_base, std::string_view share_id, const SecretBuffer& key);
+foundation::SecretString share_link(std::string_view web_base, std::string_view share_id, const foundation::SecretBuffer& key);
 
 /// The printed record, members in their fixed order, as pretty JSON and a line feed.
-SecretString share_output_text(const ShareAnswer& answer, const SecretString& link, std::int16_t max_views,
+foundation::SecretString share_output_text(const ShareAnswer& answer, const foundation::SecretString& link, std::int16_t max_views,
                                bool device_lock);
 
 }  // namespace quelvar

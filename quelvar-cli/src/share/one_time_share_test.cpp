@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 TEST(ShareLink, TrimmedBaseWithoutTrailingSlashesAndTheKeyInTheFragment) {
-  SecretBuffer key(32);
+  foundation::SecretBuffer key(32);
   for (std::size_t i = 0; i < 32; ++i) key[i] = static_cast<std::uint8_t>(0xf8 + i);
   const std::string encoded = base64url_encode(key.span());
   ASSERT_EQ(encoded.size(), 43u);
@@ -115,7 +115,7 @@ TEST(ShareLink, TrimmedBaseWithoutTrailingSlashesAndTheKeyInTheFragment) {
 
 TEST(ShareOutputText, FixedMemberOrderAndRequestedValues) {
   ShareAnswer answer{"id-9", "tok", ""};
-  const SecretString link(std::string_view("https://w.test/share/id-9#k=KEY"));
+  const foundation::SecretString link(std::string_view("https://w.test/share/id-9#k=KEY"));
   EXPECT_EQ(share_output_text(answer, link, 1, false).view(),
             "{\n"
             "  \"share_id\": \"id-9\",\n"

@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kSharePath = "/v1/shares/one-time";
 
 struct SharePayload {
-  SecretString bytes;
+  foundation::SecretString bytes;
   std::optional<std::string> record_id;
 };
 
@@ -31,7 +31,7 @@ asio::awaitable<Result<int>> handle_share_create(const ShareCreateCommand& comma
 
   SharePayload payload;
   if (command.text) {
-    payload.bytes = SecretString(std::string_view(*command.text));
+    payload.bytes = foundation::SecretString(std::string_view(*command.text));
   } else if (command.record) {
     auto records = co_await fetch_vault_records(*client, session, loaded.device_key, std::nullopt);
     if (!records) co_return std::move(records).error();
@@ -66,9 +66,9 @@ asio::awaitable<Result<int>> handle_share_create(const ShareCreateCommand& comma
   auto answer = read_share_answer(response->body);
   if (!answer) co_return std::move(answer).error();
 
-  SecretString output;
+  foundation::SecretString output;
   {
-    const SecretString link = share_link(web_base, answer->share_id, sealed->key);
+    const foundation::SecretString link = share_link(web_base, answer->share_id, sealed->key);
     sealed->key.wipe();
     output = share_output_text(*answer, link, command.max_views, command.device_lock);
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "foundation/white_space.h"
 #include "core/text.h"
 #include "platform/environment.h"
 #include "platform/path_text.h"
@@ -22,7 +23,7 @@ struct Defaults {
 // A variable counts only when it is set, valid UTF-8 and not blank once trimmed.
 std::optional<std::string> usable_variable(const char* name) {
   const auto value = platform::environment_variable(name);
-  if (!value || trim_white_space(value->view()).empty()) return std::nullopt;
+  if (!value || foundation::trim_white_space(value->view()).empty()) return std::nullopt;
   return std::string(value->view());
 }
 

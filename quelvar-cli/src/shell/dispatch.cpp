@@ -3,6 +3,7 @@
 #include "api/status_command.h"
 #include "audit/audit_command.h"
 #include "auth/login_command.h"
+#include "core/system_error_wording.h"
 #include "platform/core_dumps.h"
 #include "platform/path_text.h"
 #include "core/output.h"
@@ -102,10 +103,10 @@ asio::awaitable<Result<int>> run_command(const Command& command) {
   // written with no word of it, would be lost in silence. `run` prints nothing; its
   // child finds the stream closed, as it was given.
   if (!std::holds_alternative<RunCommand>(command)) {
-    if (auto output = platform::require_standard_output(); !output) co_return std::move(output).error();
+    if (auto output = with_cli_error(platform::require_standard_output()); !output) co_return std::move(output).error();
   }
   if (holds_secrets(command)) {
-    if (auto hidden = platform::keep_secrets_out_of_core_dumps(); !hidden) co_return std::move(hidden).error();
+    if (auto hidden = with_cli_error(platform::keep_secrets_out_of_core_dumps()); !hidden) co_return std::move(hidden).error();
   }
   co_return co_await std::visit(CommandHandlers{}, command);
 }

@@ -158,7 +158,7 @@ class FreedSecrets : public ::testing::Test {
 TEST_F(FreedSecrets, TheWatchSeesAPlainCopy) {
   // The check itself: a plain string holding the token is freed as it is.
   EXPECT_GT(freed_blocks_holding({kAccessToken}, [] { std::string plain(kAccessToken); }), 0);
-  EXPECT_EQ(freed_blocks_holding({kAccessToken}, [] { SecretString wiped(kAccessToken); }), 0);
+  EXPECT_EQ(freed_blocks_holding({kAccessToken}, [] { foundation::SecretString wiped(kAccessToken); }), 0);
   // A piece is found as surely as the whole, and a short secret whole.
   EXPECT_GT(freed_blocks_holding({kAccessToken}, [] { std::string piece(kAccessToken.substr(301, 40)); }), 0);
   EXPECT_GT(freed_blocks_holding({kShortPassword}, [] { std::string plain = "x" + std::string(kShortPassword) + std::string(30, 'y'); }), 0);
@@ -171,8 +171,8 @@ TEST_F(FreedSecrets, SessionSaveAndLoad) {
   EXPECT_EQ(freed_blocks_holding({kAccessToken, kVaultKeyHex}, [&] {
               auto key = derive_session_key("QV_FREED_SECRET");
               ASSERT_TRUE(key.ok());
-              SessionData session{"http://127.0.0.1:9", "acct", "ana@example.com", SecretString(kAccessToken),
-                                  SecretString(kVaultKeyHex), "/tmp/device.key"};
+              SessionData session{"http://127.0.0.1:9", "acct", "ana@example.com", foundation::SecretString(kAccessToken),
+                                  foundation::SecretString(kVaultKeyHex), "/tmp/device.key"};
               ASSERT_TRUE(save_session(path, *key, session).ok());
               auto loaded = load_session(path, "QV_FREED_SECRET");
               ASSERT_TRUE(loaded.ok()) << loaded.error().message();
@@ -191,7 +191,7 @@ TEST_F(FreedSecrets, LoginAnswers) {
   EXPECT_EQ(freed_blocks_holding({kAccessToken, kApprovalToken}, [&] {
               // The answer body as the exchange holds it: wiped once read.
               for (const std::string* text : {&approval, &finish}) {
-                const SecretString body(*text);
+                const foundation::SecretString body(*text);
                 auto answer = read_login_answer_body(body.view());
                 ASSERT_TRUE(answer.ok());
                 auto gate = device_approval_gate(*answer);
@@ -240,7 +240,7 @@ TEST_F(FreedSecrets, RecordTextsWipeEverythingEverWritten) {
 
 // The items answer as the service sends it: only ciphertext, so it is made outside the
 // watch together with the sealed documents.
-std::string sealed_vault(const SecretBuffer& vault_key, const std::vector<testing::ItemToSeal>& items) {
+std::string sealed_vault(const foundation::SecretBuffer& vault_key, const std::vector<testing::ItemToSeal>& items) {
   std::string body = "[";
   for (const auto& item : items) {
     if (body.size() > 1) body += ",";
@@ -272,7 +272,7 @@ TEST_F(FreedSecrets, GetOpensTheVaultAndShowsOrSharesARecord) {
   const std::string written[] = {std::string(kRecordPassword),
                                  std::string(kRecordPassword.substr(0, kRecordPassword.size() - 1)) + "\\u0038"};
   ASSERT_EQ(kRecordPassword.back(), '8');
-  const SecretBuffer vault_key = random_secret(32);
+  const foundation::SecretBuffer vault_key = random_secret(32);
   for (const std::string& password : written) {
     const std::string body = sealed_vault(
         vault_key, {{"db-1", "LOGIN", 1,
@@ -299,7 +299,7 @@ TEST_F(FreedSecrets, GetOpensTheVaultAndShowsOrSharesARecord) {
 }
 
 TEST_F(FreedSecrets, Audit) {
-  const SecretBuffer vault_key = random_secret(32);
+  const foundation::SecretBuffer vault_key = random_secret(32);
   const std::string body = sealed_vault(
       vault_key, {{"db-1", "LOGIN", 1, R"({"title":"Banco","password":")" + std::string(kRecordPassword) + R"("})"},
                   {"db-2", "LOGIN", 1, R"({"title":"Loja","password":")" + std::string(kShortPassword) + R"("})"},
@@ -343,7 +343,7 @@ TEST_F(FreedSecrets, TheEnvironmentOfRun) {
               std::vector<platform::ChildVariable> variables;
               for (const auto& [name, value] : *injected) variables.push_back({name, value.view()});
               asio::io_context context;
-              std::optional<Result<int>> outcome;
+              std::optional<platform::SystemResult<int>> outcome;
               asio::co_spawn(
                   context,
                   [&]() -> asio::awaitable<void> { outcome.emplace(co_await platform::run_child_process("true", {}, variables)); },

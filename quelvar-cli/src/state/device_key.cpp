@@ -1,5 +1,7 @@
 #include "state/device_key.h"
 
+#include "foundation/white_space.h"
+#include "foundation/utf8.h"
 #include "core/output.h"
 #include "core/text.h"
 #include "crypto/codec.h"
@@ -25,8 +27,8 @@ Result<DeviceKey> load_device_key(const std::filesystem::path& path) {
 }
 
 Result<DeviceKey> read_device_key_text(std::string_view content) {
-  if (!is_valid_utf8(content)) return CliError::io_invalid_utf8();
-  const std::string_view text = trim_white_space(content);
+  if (!foundation::is_valid_utf8(content)) return CliError::io_invalid_utf8();
+  const std::string_view text = foundation::trim_white_space(content);
   auto seed = hex_decode_secret(text);
   if (!seed) return malformed_key();
   if (seed->size() != kEd25519SeedSize)
@@ -43,8 +45,8 @@ Result<EnsuredDeviceKey> ensure_device_key(const std::filesystem::path& path) {
   }
   if (auto made = create_parent_directories(path); !made) return std::move(made).error();
   DeviceKey seed = random_secret(kEd25519SeedSize);
-  const SecretString hex = hex_encode_secret(seed);
-  SecretString text;
+  const foundation::SecretString hex = hex_encode_secret(seed);
+  foundation::SecretString text;
   text.reserve(hex.size() + 1);
   text.append(hex.view());
   text.push_back('\n');

@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar {
 
 /// The 32-byte seed; wiped when released.
-using DeviceKey = SecretBuffer;
+using DeviceKey = foundation::SecretBuffer;
 
 struct EnsuredDeviceKey {
   DeviceKey key;

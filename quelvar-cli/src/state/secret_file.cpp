@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/output.h"
+#include "core/system_error_wording.h"
 #include "platform/files.h"
 
 namespace quelvar {
@@ -25,20 +26,20 @@ Result<void> create_parent_directories(const std::filesystem::path& path) {
   return {};
 }
 
-Result<std::optional<SecretBuffer>> read_secret_file(const std::filesystem::path& path, std::size_t size_limit,
+Result<std::optional<foundation::SecretBuffer>> read_secret_file(const std::filesystem::path& path, std::size_t size_limit,
                                                      const CliError& too_large) {
-  auto read = platform::read_regular_file(path, size_limit);
+  auto read = with_cli_error(platform::read_regular_file(path, size_limit));
   if (!read) return std::move(read).error();
   switch (read->outcome) {
-    case platform::FileRead::Missing: return std::optional<SecretBuffer>();
+    case platform::FileRead::Missing: return std::optional<foundation::SecretBuffer>();
     case platform::FileRead::NotRegularFile: return not_a_regular_file(path);
     case platform::FileRead::TooLarge: return too_large;
     case platform::FileRead::Read: break;
   }
-  return std::optional<SecretBuffer>(std::move(read->content));
+  return std::optional<foundation::SecretBuffer>(std::move(read->content));
 }
 
-Result<SecretBuffer> read_named_file(const std::filesystem::path& path, std::size_t size_limit, std::string_view what,
+Result<foundation::SecretBuffer> read_named_file(const std::filesystem::path& path, std::size_t size_limit, std::string_view what,
                                      std::string_view limit_text) {
   const std::string named = std::string(what) + " '" + path_display(path) + "'";
   auto read = read_secret_file(path, size_limit, CliError::config(named + " excede o limite de " + std::string(limit_text)));
@@ -57,18 +58,18 @@ Result<void> check_secret_file_writable(const std::filesystem::path& path) {
 }
 
 Result<void> create_secret_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  return platform::create_owner_only_file(path, bytes);
+  return with_cli_error(platform::create_owner_only_file(path, bytes));
 }
 
 Result<void> overwrite_secret_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  auto written = platform::rewrite_owner_only_file(path, bytes);
+  auto written = with_cli_error(platform::rewrite_owner_only_file(path, bytes));
   if (!written) return std::move(written).error();
   if (!*written) return refused_for_writing(path);
   return {};
 }
 
 Result<bool> destroy_secret_file(const std::filesystem::path& path) {
-  auto removed = platform::zero_and_remove_file(path);
+  auto removed = with_cli_error(platform::zero_and_remove_file(path));
   if (!removed) return std::move(removed).error();
   switch (*removed) {
     case platform::FileRemoval::Nothing: return false;

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar {
 
@@ -33,12 +33,12 @@ Result<void> create_parent_directories(const std::filesystem::path& path);
 /// nullopt when there is no file to read: nothing can be examined at path, a link
 /// leads nowhere, a folder is there, or the path holds a NUL byte (no file has such a
 /// name). A file of more than size_limit bytes gives too_large, its bytes unread.
-Result<std::optional<SecretBuffer>> read_secret_file(const std::filesystem::path& path, std::size_t size_limit,
+Result<std::optional<foundation::SecretBuffer>> read_secret_file(const std::filesystem::path& path, std::size_t size_limit,
                                                      const CliError& too_large);
 /// The whole regular file at path, read as read_secret_file reads, for a file the user
 /// names as input. Every failure is a Config error of the form "{what} '{path}' ..."
 /// (not found, more than limit_text, unreadable with the system's reason).
-Result<SecretBuffer> read_named_file(const std::filesystem::path& path, std::size_t size_limit, std::string_view what,
+Result<foundation::SecretBuffer> read_named_file(const std::filesystem::path& path, std::size_t size_limit, std::string_view what,
                                      std::string_view limit_text);
 /// Nothing when overwrite_secret_file could write at path as things stand (nothing
 /// there yet, or a regular file); refused_for_writing for a link, a folder or a

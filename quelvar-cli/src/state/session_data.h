@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar {
 
@@ -11,8 +11,8 @@ struct SessionData {
   std::string api_url;
   std::string account_id;
   std::string email;
-  SecretString access_token;
-  SecretString vault_key_hex;
+  foundation::SecretString access_token;
+  foundation::SecretString vault_key_hex;
   std::string device_key_file;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "foundation/white_space.h"
 #include "core/json_document.h"
 #include "core/output.h"
 #include "core/text.h"
@@ -54,19 +55,19 @@ Result<SessionData> read_session_record(std::string_view text) {
   SessionData session;
   foundation::JsonDecoder decoder(kSessionShape, &session);
   JsonReadError error;
-  if (!decode_json_document<WipingString>(text, decoder, &error))
+  if (!decode_json_document<foundation::WipingString>(text, decoder, &error))
     return CliError::crypto(describe_json_error(text, error));
   return session;
 }
 
-Result<SecretBuffer> derive_session_key(std::string_view variable_name) {
-  const std::string name(trim_white_space(variable_name));
+Result<foundation::SecretBuffer> derive_session_key(std::string_view variable_name) {
+  const std::string name(foundation::trim_white_space(variable_name));
   if (name.empty()) return CliError::config("Nome de variável --session-key-env não pode ser vazio");
-  const std::optional<SecretString> value = platform::environment_variable(name);
+  const std::optional<foundation::SecretString> value = platform::environment_variable(name);
   if (!value)
     return CliError::config("Variável de ambiente '" + name +
                             "' não definida para proteger/abrir a sessão cifrada (defina um segredo forte).");
-  const std::string_view secret = trim_white_space(value->view());
+  const std::string_view secret = foundation::trim_white_space(value->view());
   if (secret.empty()) return CliError::config("Variável de ambiente '" + name + "' está vazia");
   return sha256_secret(as_bytes(secret));
 }
@@ -79,11 +80,11 @@ Result<SessionData> load_session(const std::filesystem::path& path, std::string_
   if (!*read)
     return CliError::config("Sessão não encontrada em '" + path_display(path) +
                             "'. Execute 'quelvar login' primeiro.");
-  const SecretBuffer file = std::move(**read);
+  const foundation::SecretBuffer file = std::move(**read);
   return open_session_bytes(file.span(), *key);
 }
 
-Result<SessionData> open_session_bytes(std::span<const std::uint8_t> bytes, const SecretBuffer& session_key) {
+Result<SessionData> open_session_bytes(std::span<const std::uint8_t> bytes, const foundation::SecretBuffer& session_key) {
   if (bytes.size() <= kHeaderSize + kGcmTagSize - 1 ||
       std::string_view(reinterpret_cast<const char*>(bytes.data()), kMagic.size()) != kMagic)
     return format_error();
@@ -96,7 +97,7 @@ Result<SessionData> open_session_bytes(std::span<const std::uint8_t> bytes, cons
   return read_session_record(plaintext->as_text());
 }
 
-Result<void> save_session(const std::filesystem::path& path, const SecretBuffer& session_key,
+Result<void> save_session(const std::filesystem::path& path, const foundation::SecretBuffer& session_key,
                           const SessionData& session) {
   if (auto made = create_parent_directories(path); !made) return std::move(made).error();
   // Written member by member straight into wiping storage, in the file's fixed order.
@@ -104,7 +105,7 @@ Result<void> save_session(const std::filesystem::path& path, const SecretBuffer&
       {"api_url", session.api_url},           {"account_id", session.account_id},
       {"email", session.email},               {"access_token", session.access_token.view()},
       {"vault_key_hex", session.vault_key_hex.view()}, {"device_key_file", session.device_key_file}};
-  SecretString json;
+  foundation::SecretString json;
   json.push_back('{');
   for (const auto& [name, value] : members) {
     if (json.size() > 1) json.push_back(',');

@@ -10,13 +10,13 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 #include "state/session_data.h"
 
 namespace quelvar {
 
 /// 32-byte session key from the secret in the named environment variable.
-Result<SecretBuffer> derive_session_key(std::string_view variable_name);
+Result<foundation::SecretBuffer> derive_session_key(std::string_view variable_name);
 /// The decrypted session record: members in any order, unknown ones ignored, each of
 /// the six exactly once as text. A Crypto error "description at line L column C"
 /// otherwise.
@@ -31,8 +31,8 @@ Result<SessionData> load_session(const std::filesystem::path& path, std::string_
 /// request, as a session that cannot be saved must fail the login early.
 Result<void> check_session_writable(const std::filesystem::path& path);
 /// The session in the bytes of a session file (what load_session reads from disk).
-Result<SessionData> open_session_bytes(std::span<const std::uint8_t> file_bytes, const SecretBuffer& session_key);
-Result<void> save_session(const std::filesystem::path& path, const SecretBuffer& session_key,
+Result<SessionData> open_session_bytes(std::span<const std::uint8_t> file_bytes, const foundation::SecretBuffer& session_key);
+Result<void> save_session(const std::filesystem::path& path, const foundation::SecretBuffer& session_key,
                           const SessionData& session);
 /// Overwrites the file with zeros and removes it; false when there was no file.
 Result<bool> wipe_session(const std::filesystem::path& path);

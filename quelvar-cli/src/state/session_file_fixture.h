@@ -17,8 +17,8 @@
 namespace quelvar::testing {
 
 inline SessionData sample() {
-  return SessionData{"http://127.0.0.1:9", "acct-1", "ana@example.com", SecretString(std::string("tok\"en")),
-                     SecretString(std::string(64, 'a')), "/tmp/device.key"};
+  return SessionData{"http://127.0.0.1:9", "acct-1", "ana@example.com", foundation::SecretString(std::string("tok\"en")),
+                     foundation::SecretString(std::string(64, 'a')), "/tmp/device.key"};
 }
 
 class SessionFile : public ::testing::Test {
@@ -26,7 +26,7 @@ class SessionFile : public ::testing::Test {
   void SetUp() override { platform::set_test_variable("QV_TEST_SECRET", "  correct horse  "); }
   void TearDown() override { platform::unset_test_variable("QV_TEST_SECRET"); }
 
-  SecretBuffer key() { return std::move(*derive_session_key("QV_TEST_SECRET")); }
+  foundation::SecretBuffer key() { return std::move(*derive_session_key("QV_TEST_SECRET")); }
 
   // Seals arbitrary plaintext the way the writer does, for reader edge cases.
   void write_sealed(const std::filesystem::path& path, const std::string& plaintext) {

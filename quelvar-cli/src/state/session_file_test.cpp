@@ -146,7 +146,7 @@ TEST_F(SessionFile, SecretProblemsComeFirst) {
 
 TEST_F(SessionFile, KeyIsSha256OfTrimmedSecret) {
   const auto expected = sha256(as_bytes("correct horse"));
-  const SecretBuffer derived = key();
+  const foundation::SecretBuffer derived = key();
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), derived.data()));
 }
 

@@ -1,5 +1,6 @@
 #include "vault/fetch_vault_records.h"
 
+#include "foundation/white_space.h"
 #include "core/text.h"
 #include "vault/record_crypto.h"
 #include "vault/vault_item.h"
@@ -35,7 +36,7 @@ std::string percent_encoded(std::string_view text) {
 std::string vault_items_path(std::optional<std::string_view> record_type_filter) {
   std::string path = "/v1/vault/items";
   if (!record_type_filter) return path;
-  const std::string_view filter = trim_white_space(*record_type_filter);
+  const std::string_view filter = foundation::trim_white_space(*record_type_filter);
   if (filter.empty()) return path;
   // The service judges the value; it is only kept from splitting or ending the query.
   return path + "?record_type=" + percent_encoded(ascii_upper(filter));

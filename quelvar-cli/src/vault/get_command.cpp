@@ -3,7 +3,7 @@
 #include <asio/this_coro.hpp>
 
 #include "core/output.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 #include "vault/fetch_vault_records.h"
 #include "vault/record_field.h"
 #include "vault/record_output.h"
@@ -21,7 +21,7 @@ Result<int> print_field(const VaultRecord& record, const std::string& field) {
     return 0;
   }
   if (field == "json") {
-    const SecretString form = record_json_form(record);
+    const foundation::SecretString form = record_json_form(record);
     auto written = write_json_stdout(form.view());
     if (!written) return std::move(written).error();
     return 0;

@@ -43,8 +43,8 @@ struct SealedItem {
   }
 };
 
-inline SealedItem seal_vault_item(ByteView vault_key, std::string_view account_id, const ItemToSeal& plain) {
-  const SecretBuffer record_key = random_secret(plain.record_key_size);
+inline SealedItem seal_vault_item(foundation::ByteView vault_key, std::string_view account_id, const ItemToSeal& plain) {
+  const foundation::SecretBuffer record_key = random_secret(plain.record_key_size);
   Bytes key_nonce(kGcmNonceSize), nonce(kGcmNonceSize);
   fill_random(key_nonce);
   fill_random(nonce);
@@ -55,7 +55,7 @@ inline SealedItem seal_vault_item(ByteView vault_key, std::string_view account_i
   const std::string_view type = canonical_record_type(plain.record_type).value_or(plain.record_type);
   const std::string record_ad = vault_record_associated_data(account_id, plain.id, plain.version, type);
   // A wrong-sized record key never gets as far as the record layer; any key will do there.
-  const SecretBuffer record_layer_key = plain.record_key_size == 32 ? record_key.clone() : random_secret(32);
+  const foundation::SecretBuffer record_layer_key = plain.record_key_size == 32 ? record_key.clone() : random_secret(32);
   const auto sealed = aes256gcm_seal(record_layer_key, nonce, as_bytes(record_ad), as_bytes(plain.document));
 
   SealedItem item;

@@ -4,11 +4,12 @@
 #include <array>
 #include <utility>
 
+#include "foundation/white_space.h"
 #include "core/crypto_error.h"
 #include "core/text.h"
 #include "crypto/aead.h"
 #include "crypto/codec.h"
-#include "crypto/wiping_allocator.h"
+#include "foundation/wiping_allocator.h"
 #include "vault/record_document.h"
 
 namespace quelvar {
@@ -39,7 +40,7 @@ constexpr std::array<RecordTypeSpelling, 9> kRecordTypes = {{
 std::string_view trimmed(std::string_view text) {
   const auto plain = [](char c) { return static_cast<unsigned char>(c) > ' ' && static_cast<unsigned char>(c) < 0x80; };
   if (!text.empty() && plain(text.front()) && plain(text.back())) return text;
-  return trim_white_space(text);
+  return foundation::trim_white_space(text);
 }
 
 void append_folded(std::string& out, std::string_view text) {
@@ -102,8 +103,8 @@ std::string vault_record_associated_data(std::string_view account_id, std::strin
   return text;
 }
 
-Result<SecretBuffer> parse_vault_key(std::string_view vault_key_hex) {
-  auto key = hex_decode_secret(trim_white_space(vault_key_hex));
+Result<foundation::SecretBuffer> parse_vault_key(std::string_view vault_key_hex) {
+  auto key = hex_decode_secret(foundation::trim_white_space(vault_key_hex));
   if (!key) return CliError::crypto("vault_key_hex inválida na sessão");
   if (key->size() != kVaultKeySize) return CliError::crypto("vault_key deve ter 32 bytes");
   return std::move(*key);
@@ -119,7 +120,7 @@ struct RecordOpener::Buffers {
   // The account's part of the associated data, folded once: it is the same for every
   // item of a run.
   std::string account_seen, account_folded;
-  SecretBuffer record_key;
+  foundation::SecretBuffer record_key;
   // How much of the record key and plaintext buffers the current item wrote: the part
   // end_item wipes.
   std::size_t record_key_written = 0, plaintext_written = 0;
@@ -135,10 +136,10 @@ struct RecordOpener::Buffers {
     associated_data += account_folded;
     append_folded(associated_data, item_id);
   }
-  SecretBuffer plaintext;
+  foundation::SecretBuffer plaintext;
 
-  static void make_room(SecretBuffer& buffer, std::size_t size) {
-    if (buffer.size() < size) buffer = SecretBuffer(std::max(size, 2 * buffer.size()));
+  static void make_room(foundation::SecretBuffer& buffer, std::size_t size) {
+    if (buffer.size() < size) buffer = foundation::SecretBuffer(std::max(size, 2 * buffer.size()));
   }
 
   static Result<void> decode_sized(std::string_view text, const char* failure, Bytes& out, std::size_t expected,
@@ -166,11 +167,11 @@ RecordTexts RecordOpener::take_texts() { return std::move(buffers_->texts); }
 
 void RecordOpener::end_item() {
   Buffers& b = *buffers_;
-  wipe_memory(b.record_key.data(), std::exchange(b.record_key_written, 0));
-  wipe_memory(b.plaintext.data(), std::exchange(b.plaintext_written, 0));
+  foundation::wipe_memory(b.record_key.data(), std::exchange(b.record_key_written, 0));
+  foundation::wipe_memory(b.plaintext.data(), std::exchange(b.plaintext_written, 0));
 }
 
-Result<ByteView> unwrap_record_key(RecordOpener& opener, ByteView vault_key, const VaultItemDto& item,
+Result<foundation::ByteView> unwrap_record_key(RecordOpener& opener, foundation::ByteView vault_key, const VaultItemDto& item,
                                    std::string_view account_id) {
   RecordOpener::Buffers& b = *opener.buffers_;
   if (!base64_decode_into(trimmed(item.wrapped_record_key), b.sealed))
@@ -187,10 +188,10 @@ Result<ByteView> unwrap_record_key(RecordOpener& opener, ByteView vault_key, con
   if (!b.aead.open_with_kept_key(vault_key, b.nonce, as_bytes(b.associated_data), b.sealed, b.tag, b.record_key.span()))
     return failure(aead_failure());
   if (b.sealed.size() != kRecordKeySize) return failure(invalid_input("Tamanho de chave de registro inválido"));
-  return ByteView(b.record_key.span().first(kRecordKeySize));
+  return foundation::ByteView(b.record_key.span().first(kRecordKeySize));
 }
 
-Result<VaultRecord> decrypt_vault_record(RecordOpener& opener, ByteView record_key, const VaultItemDto& item,
+Result<VaultRecord> decrypt_vault_record(RecordOpener& opener, foundation::ByteView record_key, const VaultItemDto& item,
                                          std::string_view account_id) {
   RecordOpener::Buffers& b = *opener.buffers_;
   if (!base64_decode_into(trimmed(item.encrypted_blob), b.sealed)) return CliError::crypto("encrypted_blob base64 inválido");
@@ -213,7 +214,7 @@ Result<VaultRecord> decrypt_vault_record(RecordOpener& opener, ByteView record_k
 
 namespace {
 
-Result<VaultRecord> open_item(RecordOpener& opener, const SecretBuffer& vault_key, const VaultItemDto& item,
+Result<VaultRecord> open_item(RecordOpener& opener, const foundation::SecretBuffer& vault_key, const VaultItemDto& item,
                               std::string_view account_id) {
   auto record_key = unwrap_record_key(opener, vault_key, item, account_id);
   if (!record_key) return std::move(record_key).error();
@@ -224,7 +225,7 @@ Result<VaultRecord> open_item(RecordOpener& opener, const SecretBuffer& vault_ke
 // of answer each time.
 constexpr std::size_t kItemsBetweenDiscards = 4096;
 
-Result<VaultRecords> open_items(std::span<const VaultItemDto> items, const SecretBuffer& vault_key,
+Result<VaultRecords> open_items(std::span<const VaultItemDto> items, const foundation::SecretBuffer& vault_key,
                                 std::string_view account_id, RecordContent content, VaultItems* used_up) {
   VaultRecordList records;
   records.reserve(items.size());
@@ -243,12 +244,12 @@ Result<VaultRecords> open_items(std::span<const VaultItemDto> items, const Secre
 
 }  // namespace
 
-Result<VaultRecords> decrypt_vault_items(std::span<const VaultItemDto> items, const SecretBuffer& vault_key,
+Result<VaultRecords> decrypt_vault_items(std::span<const VaultItemDto> items, const foundation::SecretBuffer& vault_key,
                                          std::string_view account_id, RecordContent content) {
   return open_items(items, vault_key, account_id, content, nullptr);
 }
 
-Result<VaultRecords> decrypt_vault_items(VaultItems&& items, const SecretBuffer& vault_key,
+Result<VaultRecords> decrypt_vault_items(VaultItems&& items, const foundation::SecretBuffer& vault_key,
                                          std::string_view account_id, RecordContent content) {
   VaultItems used_up = std::move(items);
   return open_items(used_up.items(), vault_key, account_id, content, &used_up);

@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/bytes.h"
+#include "foundation/bytes.h"
 #include "core/result.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 #include "vault/vault_item.h"
 #include "vault/vault_record.h"
 
@@ -41,7 +41,7 @@ std::string vault_record_associated_data(std::string_view account_id, std::strin
                                          std::int64_t version, std::string_view canonical_type);
 
 /// The 32-byte vault key from the session's hexadecimal text (blanks around allowed).
-Result<SecretBuffer> parse_vault_key(std::string_view vault_key_hex);
+Result<foundation::SecretBuffer> parse_vault_key(std::string_view vault_key_hex);
 
 /// Opens items one after another with one cipher context and one document reader,
 /// reusing its buffers from item to item: a vault of thousands of small records would
@@ -65,32 +65,32 @@ class RecordOpener {
   void end_item();
 
  private:
-  friend Result<ByteView> unwrap_record_key(RecordOpener&, ByteView, const VaultItemDto&, std::string_view);
-  friend Result<VaultRecord> decrypt_vault_record(RecordOpener&, ByteView, const VaultItemDto&, std::string_view);
+  friend Result<foundation::ByteView> unwrap_record_key(RecordOpener&, foundation::ByteView, const VaultItemDto&, std::string_view);
+  friend Result<VaultRecord> decrypt_vault_record(RecordOpener&, foundation::ByteView, const VaultItemDto&, std::string_view);
   struct Buffers;
   std::unique_ptr<Buffers> buffers_;
 };
 
 /// Opens the item's record key (32 bytes) with the vault key. The key lives in the
 /// opener until end_item.
-Result<ByteView> unwrap_record_key(RecordOpener& opener, ByteView vault_key, const VaultItemDto& item,
+Result<foundation::ByteView> unwrap_record_key(RecordOpener& opener, foundation::ByteView vault_key, const VaultItemDto& item,
                                    std::string_view account_id);
 
 /// Opens the item's record with its record key and reads the document into a record
 /// whose texts live in the opener's arena. The plaintext stays in the opener's buffer
 /// until end_item.
-Result<VaultRecord> decrypt_vault_record(RecordOpener& opener, ByteView record_key, const VaultItemDto& item,
+Result<VaultRecord> decrypt_vault_record(RecordOpener& opener, foundation::ByteView record_key, const VaultItemDto& item,
                                          std::string_view account_id);
 
 /// Every item opened in order, one after another: all records, or the first item's
 /// error and nothing. The record keys and plaintexts live in buffers reused from item
 /// to item and wiped as each item ends.
-Result<VaultRecords> decrypt_vault_items(std::span<const VaultItemDto> items, const SecretBuffer& vault_key,
+Result<VaultRecords> decrypt_vault_items(std::span<const VaultItemDto> items, const foundation::SecretBuffer& vault_key,
                                          std::string_view account_id,
                                          RecordContent content = RecordContent::Everything);
 /// The same, using the items up: the memory of the items already opened (answer and
 /// list) is given back as the records grow, so that a large vault is not held twice.
-Result<VaultRecords> decrypt_vault_items(VaultItems&& items, const SecretBuffer& vault_key,
+Result<VaultRecords> decrypt_vault_items(VaultItems&& items, const foundation::SecretBuffer& vault_key,
                                          std::string_view account_id,
                                          RecordContent content = RecordContent::Everything);
 

@@ -28,7 +28,7 @@ std::string nested(std::size_t depth, const std::string& inner) {
 
 class RecordCryptoTest : public ::testing::Test {
  protected:
-  SecretBuffer vault_key = random_secret(32);
+  foundation::SecretBuffer vault_key = random_secret(32);
 
   SealedItem seal(ItemToSeal plain, std::string_view account = kAccount) {
     return seal_vault_item(vault_key, account, plain);
@@ -318,7 +318,7 @@ TEST_F(RecordCryptoTest, AListingKeepsNoSecret) {
 }
 
 TEST_F(RecordCryptoTest, TheEndOfAnItemWipesItsRecordKeyWhateverItsOutcome) {
-  const auto is_zero = [](ByteView key) {
+  const auto is_zero = [](foundation::ByteView key) {
     return std::all_of(key.begin(), key.end(), [](std::uint8_t b) { return b == 0; });
   };
   const SealedItem item = seal({"id-1", "LOGIN", 1, R"({"password":"p"})"});
@@ -327,7 +327,7 @@ TEST_F(RecordCryptoTest, TheEndOfAnItemWipesItsRecordKeyWhateverItsOutcome) {
   for (const SealedItem* sealed : std::initializer_list<const SealedItem*>{&item, &refused}) {
     auto record_key = unwrap_record_key(opener, vault_key, sealed->view(), kAccount);
     ASSERT_TRUE(record_key.ok());
-    const ByteView key = *record_key;  // lives in the opener
+    const foundation::ByteView key = *record_key;  // lives in the opener
     ASSERT_FALSE(is_zero(key));
     EXPECT_EQ(decrypt_vault_record(opener, key, sealed->view(), kAccount).ok(), sealed == &item);
     opener.end_item();

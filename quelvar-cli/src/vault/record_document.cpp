@@ -8,11 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/utf8.h"
 #include "core/json_document.h"
 #include "core/simdjson_document.h"
 #include "core/text.h"
-#include "crypto/secret_buffer.h"
-#include "crypto/wiping_allocator.h"
+#include "foundation/secret_buffer.h"
+#include "foundation/wiping_allocator.h"
 
 namespace quelvar {
 namespace {
@@ -57,7 +58,7 @@ class RecordMember final : public foundation::JsonValueSink {
     return true;
   }
   std::size_t depth_ = 0;
-  WipingString kept_;
+  foundation::WipingString kept_;
 };
 
 struct RecordMembers {
@@ -108,7 +109,7 @@ const std::size_t RecordDocumentReader::kPadding = simdjson::SIMDJSON_PADDING;
 struct RecordDocumentReader::Parser {
   simdjson::ondemand::parser parser;
   std::size_t capacity = 0;  // the longest document the parser is sized for
-  WipingBytes decoded;       // escaped strings of the current document, decoded
+  foundation::WipingBytes decoded;       // escaped strings of the current document, decoded
   std::size_t decoded_written = 0;
 
   ~Parser() { wipe_decoded(); }
@@ -121,7 +122,7 @@ struct RecordDocumentReader::Parser {
   bool make_room(std::size_t size) {
     if (decoded.size() < size + simdjson::SIMDJSON_PADDING) {
       wipe_decoded();
-      decoded = WipingBytes();  // the old block is wiped as it goes
+      decoded = foundation::WipingBytes();  // the old block is wiped as it goes
       decoded.resize(std::max(size + simdjson::SIMDJSON_PADDING, 2 * decoded.capacity()));
     }
     if (size <= capacity) return true;
@@ -180,22 +181,22 @@ VaultRecord RecordDocumentReader::read(const VaultItemDto& item, std::span<const
 
   RecordMembers members(true);
   foundation::JsonDecoder decoder(kRecordShape, &members);
-  if (decode_json_document<WipingString>(text, decoder)) {
+  if (decode_json_document<foundation::WipingString>(text, decoder)) {
     record.document_is_json = true;
     fill_texts(record, members, content, texts);
     return record;
   }
   record.title = record.id;
   if (content != RecordContent::Listing) {
-    std::string notes = utf8_lossy(text);
+    std::string notes = foundation::utf8_lossy(text);
     record.notes = texts.keep(notes);
-    wipe_string(notes);
+    foundation::wipe_string(notes);
   }
   return record;
 }
 
 VaultRecords record_from_document(const VaultItemDto& item, std::span<const std::uint8_t> plaintext) {
-  SecretBuffer padded(plaintext.size() + RecordDocumentReader::kPadding);
+  foundation::SecretBuffer padded(plaintext.size() + RecordDocumentReader::kPadding);
   std::copy(plaintext.begin(), plaintext.end(), padded.data());
   RecordDocumentReader reader;
   RecordTexts texts;
@@ -208,11 +209,11 @@ RecordDocumentJson record_document_json(const VaultRecord& record) {
   RecordDocumentJson document;
   if (record.document_is_json && read_json_document(record.document, document)) return document;
   // The substitute object: the text, made valid UTF-8, as the notes.
-  std::string notes = utf8_lossy(record.document);
+  std::string notes = foundation::utf8_lossy(record.document);
   document = RecordDocumentJson::object();
-  document["notes"] = WipingString(notes.data(), notes.size());
-  document["title"] = WipingString(record.id.data(), record.id.size());
-  wipe_string(notes);
+  document["notes"] = foundation::WipingString(notes.data(), notes.size());
+  document["title"] = foundation::WipingString(record.id.data(), record.id.size());
+  foundation::wipe_string(notes);
   return document;
 }
 

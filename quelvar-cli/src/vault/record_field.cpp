@@ -1,10 +1,11 @@
 #include "vault/record_field.h"
 
+#include "foundation/white_space.h"
 #include "core/text.h"
 
 namespace quelvar {
 
-std::string field_name(std::string_view typed) { return ascii_lower(trim_white_space(typed)); }
+std::string field_name(std::string_view typed) { return ascii_lower(foundation::trim_white_space(typed)); }
 
 const std::string_view* text_field(const VaultRecord& record, std::string_view name) {
   if (name == "password") return &record.password;

@@ -5,7 +5,7 @@
 
 #include "core/text.h"
 #include "foundation/json_text.h"
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 #include "crypto/secret_json_text.h"
 #include "vault/record_document.h"
 
@@ -123,8 +123,8 @@ Result<void> write_listing_json(std::span<const VaultRecord> records, const List
   return writer.finish();
 }
 
-SecretString record_json_form(const VaultRecord& record) {
-  const SecretString document = dump_json_secret(record_document_json(record), kIndent);
+foundation::SecretString record_json_form(const VaultRecord& record) {
+  const foundation::SecretString document = dump_json_secret(record_document_json(record), kIndent);
   // Reserved once for the worst case (every byte escaped as \u00XX, every document
   // line indented), so no partial copy of the secrets is left behind by a regrowth.
   std::size_t room = 256 + document.size() * (1 + kIndent);
@@ -151,7 +151,7 @@ SecretString record_json_form(const VaultRecord& record) {
     if (c == '\n') out.append(kIndent, ' ');
   }
   out += "\n}\n";
-  return SecretString(std::move(out));
+  return foundation::SecretString(std::move(out));
 }
 
 }  // namespace quelvar

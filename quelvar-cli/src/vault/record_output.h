@@ -11,7 +11,7 @@
 #include "core/result.h"
 #include "core/text.h"
 
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 #include "vault/vault_record.h"
 
 namespace quelvar {
@@ -30,6 +30,6 @@ Result<void> write_listing_json(std::span<const VaultRecord> records, const List
 /// The record's nine fields in declaration order, the document nested as raw_json,
 /// pretty-printed with a final line feed. The text holds the password, so it is
 /// written into a wiping string, never through a growing plain one.
-SecretString record_json_form(const VaultRecord& record);
+foundation::SecretString record_json_form(const VaultRecord& record);
 
 }  // namespace quelvar

@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "crypto/wiping_allocator.h"
+#include "foundation/wiping_allocator.h"
 
 namespace quelvar {
 namespace {
@@ -29,7 +29,7 @@ void RecordTexts::clear() {
   // Bytes past the high-water mark were never written here: no secret to wipe, and
   // wiping them would only touch pages the arena never used.
   for (const Block& block : blocks_) {
-    wipe_memory(block.data, block.written);
+    foundation::wipe_memory(block.data, block.written);
     std::allocator<char>{}.deallocate(block.data, block.size);
   }
   blocks_.clear();

@@ -1,5 +1,6 @@
 #include "vault/select_record.h"
 
+#include "foundation/white_space.h"
 #include "core/text.h"
 
 
@@ -7,7 +8,7 @@ namespace quelvar {
 
 Result<const VaultRecord*> select_record(std::span<const VaultRecord> records, std::string_view query) {
   // Only the query is trimmed: a title that itself ends in a blank never matches.
-  const std::string_view wanted = trim_white_space(query);
+  const std::string_view wanted = foundation::trim_white_space(query);
 
   // Identifiers first, so an identifier always wins over a title that looks the same.
   for (const VaultRecord& record : records)

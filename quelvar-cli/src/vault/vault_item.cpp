@@ -37,8 +37,8 @@ void VaultItems::discard_front(std::size_t count) {
                                 next.wrapped_record_key, next.key_nonce, next.key_auth_tag})
     if (text.data() >= start && text.data() < lowest) lowest = text.data();
   storage_->body.discard_front(static_cast<std::size_t>(lowest - start));
-  if (items_.capacity() * sizeof(VaultItemDto) >= LargeBlockAllocator<VaultItemDto>::kPagedFrom)
-    discard_pages(reinterpret_cast<char*>(items_.data()), count * sizeof(VaultItemDto));
+  if (items_.capacity() * sizeof(VaultItemDto) >= platform::LargeBlockAllocator<VaultItemDto>::kPagedFrom)
+    platform::discard_pages(reinterpret_cast<char*>(items_.data()), count * sizeof(VaultItemDto));
 }
 
 namespace {

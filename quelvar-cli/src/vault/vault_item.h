@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "api/answer_buffer.h"
-#include "core/page_memory.h"
+#include "platform/memory.h"
 #include "core/result.h"
 
 namespace quelvar {
@@ -32,7 +32,7 @@ struct VaultItemDto {
 };
 
 /// The items of one answer as they are read; a large vault's list gets pages of its own.
-using VaultItemList = std::vector<VaultItemDto, LargeBlockAllocator<VaultItemDto>>;
+using VaultItemList = std::vector<VaultItemDto, platform::LargeBlockAllocator<VaultItemDto>>;
 
 /// The items of one answer, in answer order. Their texts are views into the answer,
 /// which this object owns (with the few texts that had to be unescaped).

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "crypto/secret_buffer.h"
+#include "foundation/secret_buffer.h"
 
 namespace quelvar {
 
@@ -12,7 +12,7 @@ void wipe_json(nlohmann::json& value) {
     nlohmann::json* next = pending.back();
     pending.pop_back();
     if (next->is_string()) {
-      wipe_string(next->get_ref<std::string&>());
+      foundation::wipe_string(next->get_ref<std::string&>());
     } else if (next->is_structured()) {
       // Member names are const inside the object; the values are what hold secrets.
       for (auto& inner : *next) pending.push_back(&inner);

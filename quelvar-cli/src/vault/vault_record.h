@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/page_memory.h"
+#include "platform/memory.h"
 #include "vault/record_texts.h"
 
 namespace quelvar {
@@ -34,7 +34,7 @@ struct VaultRecord {
 };
 
 /// Records as they are made; a large vault's list gets pages of its own.
-using VaultRecordList = std::vector<VaultRecord, LargeBlockAllocator<VaultRecord>>;
+using VaultRecordList = std::vector<VaultRecord, platform::LargeBlockAllocator<VaultRecord>>;
 
 /// The records of one vault in the service's order, with the arena their texts live
 /// in. Moving it keeps every record's texts where they are.

@@ -80,7 +80,7 @@ std::wstring default_value(const std::wstring& key) {
   if (at == std::string::npos) return L"";
   std::string value = run.out.substr(at + marker.size());
   value = value.substr(0, value.find_first_of("\r\n"));
-  return platform::utf8_to_wide(value);
+  return quelvar::foundation::utf8_to_wide(value);
 }
 
 bool key_exists(const std::wstring& key) { return reg(L"query \"" + key + L"\" /reg:64").exit_code == 0; }
@@ -125,7 +125,7 @@ TEST(WindowsHostRegistration, PerUserInstallStartUninstall) {
   for (const wchar_t* browser : kBrowserKeys) {
     const std::wstring key = L"HKCU\\" + std::wstring(browser) + kHostKey;
     const fs::path manifest_path = default_value(key);
-    SCOPED_TRACE(platform::wide_to_utf8(key));
+    SCOPED_TRACE(quelvar::foundation::wide_to_utf8(key));
     ASSERT_TRUE(fs::exists(manifest_path));
     EXPECT_EQ(manifest_path.parent_path(), folder);
     const auto manifest = nlohmann::json::parse(read_file(manifest_path));
@@ -178,7 +178,7 @@ TEST(WindowsHostRegistration, IdsThatAreNotExtensionIdsAreRefused) {
   };
   for (const std::wstring& args : refused) {
     const ProcessRun run = run_through_cmd(folder / L"install-host.cmd", L"install " + args);
-    EXPECT_EQ(run.exit_code, 2u) << platform::wide_to_utf8(args);
+    EXPECT_EQ(run.exit_code, 2u) << quelvar::foundation::wide_to_utf8(args);
     EXPECT_EQ(run.out.find("injected"), std::string::npos) << run.out;
   }
   EXPECT_FALSE(fs::exists(folder / L"com.quelvar.desktop.chromium.json"));

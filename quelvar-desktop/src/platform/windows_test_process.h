@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/wide_text.h"
+#include "foundation/utf8.h"
 
 namespace quelvar_desktop::testing {
 
