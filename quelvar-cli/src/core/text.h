@@ -34,6 +34,10 @@ std::string ascii_lower(std::string_view text);
 /// Equality that ignores the case of the ASCII letters only.
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
+/// Where part's bytes begin inside whole's own bytes, when part is a view into whole
+/// (equal text elsewhere does not count); nullopt otherwise.
+std::optional<std::size_t> offset_within(std::string_view part, std::string_view whole);
+
 /// How many characters of outside text (a service's detail, an item id, a code) an
 /// error or notice quotes at most.
 inline constexpr std::size_t kOutsideTextLimit = 1000;
