@@ -15,15 +15,6 @@ bool is_bidirectional_control(std::uint32_t code_point) {
 
 }  // namespace
 
-std::optional<std::size_t> offset_within(std::string_view part, std::string_view whole) {
-  if (!part.data() || !whole.data()) return std::nullopt;
-  // As numbers: comparing pointers into different objects is not defined.
-  const auto start = reinterpret_cast<std::uintptr_t>(whole.data());
-  const auto at = reinterpret_cast<std::uintptr_t>(part.data());
-  if (at < start || at - start > whole.size() || part.size() > whole.size() - (at - start)) return std::nullopt;
-  return static_cast<std::size_t>(at - start);
-}
-
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
