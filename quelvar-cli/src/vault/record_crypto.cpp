@@ -185,6 +185,8 @@ RecordTexts RecordOpener::take_texts() { return std::move(buffers_->texts); }
 std::span<char> RecordOpener::writable_copy(std::string_view text) {
   char* room = buffers_->texts.room(text.size() + RecordDocumentReader::kPadding);
   std::copy(text.begin(), text.end(), room);
+  // The reader may read the padding: never memory nothing wrote.
+  std::fill_n(room + text.size(), RecordDocumentReader::kPadding, ' ');
   return {room, text.size()};
 }
 
