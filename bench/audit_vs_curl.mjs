@@ -9,7 +9,7 @@
 // answers (the vault listing and the 2,000 ranges) are then served byte for byte by
 // fixed_answer_server.mjs, which costs next to nothing per request, so the timings
 // are the clients' own. Both clients run alternately, several rounds; medians are
-// printed.
+// printed, with quelvar's ratio to each curl baseline.
 //
 // Usage: node bench/audit_vs_curl.mjs QUELVAR_BINARY [ROUNDS] [OTHER_QUELVAR]
 //   OTHER_QUELVAR: a second binary (an older build, say), timed in the same rounds.
@@ -193,8 +193,14 @@ try {
     console.log(`  other quelvar        : ${(o * 1000).toFixed(0)} ms wall (runs ${ms(otherTimes)}), ${(cpu(otherTimes) * 1000).toFixed(0)} ms processor; ` +
       `ratio ${(o / c).toFixed(2)} wall median, ${(least(otherTimes) / least(curlTimes)).toFixed(2)} wall minimum`);
   }
-  console.log(`  ratio quelvar/curl   : ${(q / c).toFixed(2)} wall median, ${(least(quelvarTimes) / least(curlTimes)).toFixed(2)} wall minimum, ` +
-    `${(cpu(quelvarTimes) / cpu(curlTimes)).toFixed(2)} processor  (goal: wall at most 1.50)`);
+  // Both baselines side by side: the plain download (the goal's measure) and the same
+  // download carrying quelvar's headers, whose difference is what sending the headers
+  // costs curl. What making the 2,000 proofs costs is bench/cli_dpop_proof's figure
+  // times 2,000: it is in quelvar's time and in neither baseline.
+  const ratios = (base) => `${(q / wall(base)).toFixed(2)} wall median, ` +
+    `${(least(quelvarTimes) / least(base)).toFixed(2)} wall minimum, ${(cpu(quelvarTimes) / cpu(base)).toFixed(2)} processor`;
+  console.log(`  ratio quelvar/curl, no proofs   : ${ratios(curlTimes)}  (goal: wall at most 1.50)`);
+  console.log(`  ratio quelvar/curl, same headers: ${ratios(headedTimes)}`);
 } finally {
   session.config.cleanup();
   rmSync(work, { recursive: true, force: true });

@@ -1,5 +1,9 @@
 // Start-up cost of the quelvar process: spawns `quelvar --version` and `quelvar --help`
-// many times and prints the median wall time per run.
+// many times, each run followed by one of /bin/true (the cost of any process at all on
+// this machine, timed in the same moments so that a busy machine weighs on both alike),
+// and prints the median wall times and their ratio.
+//
+// Usage: cli_startup [QUELVAR_BINARY] [RUNS]
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -33,17 +37,36 @@ double run_once(const std::string& binary, const char* argument) {
   return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
+struct Summary {
+  double median, least, p90;
+};
+
+Summary summarize(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return {times[times.size() / 2], times.front(), times[times.size() * 9 / 10]};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string binary = argc > 1 ? argv[1] : QUELVAR_BUILD_DIR "/quelvar-cli/quelvar";
-  const int runs = argc > 2 ? std::atoi(argv[2]) : 300;
+  const int runs = std::max(1, argc > 2 ? std::atoi(argv[2]) : 300);
+  const std::string baseline = "/bin/true";
   for (const char* argument : {"--version", "--help"}) {
-    std::vector<double> times;
-    for (int i = 0; i < 5; ++i) run_once(binary, argument);  // warm the page cache
-    for (int i = 0; i < runs; ++i) times.push_back(run_once(binary, argument));
-    std::sort(times.begin(), times.end());
-    std::printf("quelvar %-9s median %.2f ms per process (min %.2f, p90 %.2f, %d runs)\n", argument,
-                times[times.size() / 2], times.front(), times[times.size() * 9 / 10], runs);
+    std::vector<double> times, baseline_times;
+    for (int i = 0; i < 5; ++i) {  // warm the page cache
+      run_once(binary, argument);
+      run_once(baseline, argument);
+    }
+    for (int i = 0; i < runs; ++i) {
+      times.push_back(run_once(binary, argument));
+      baseline_times.push_back(run_once(baseline, argument));
+    }
+    const Summary quelvar = summarize(times);
+    const Summary base = summarize(baseline_times);
+    std::printf("quelvar %-9s median %.2f ms per process (min %.2f, p90 %.2f, %d runs); /bin/true median %.2f ms "
+                "(min %.2f); ratio %.2f median, %.2f min\n",
+                argument, quelvar.median, quelvar.least, quelvar.p90, runs, base.median, base.least,
+                quelvar.median / base.median, quelvar.least / base.least);
   }
 }

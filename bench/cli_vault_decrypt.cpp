@@ -122,8 +122,13 @@ void BM_ListingJson(benchmark::State& state) {
   const Vault& v = vault();
   auto records = decrypt_vault_items(read_vault_items(v.answer)->items(), v.key, kAccount);
   for (auto _ : state) {
-    auto text = listing_json(*records);
-    benchmark::DoNotOptimize(text);
+    std::size_t written = 0;
+    auto listed = write_listing_json(*records, [&](std::string_view block) -> Result<void> {
+      written += block.size();
+      return {};
+    });
+    benchmark::DoNotOptimize(listed);
+    benchmark::DoNotOptimize(written);
   }
   report(state);
 }

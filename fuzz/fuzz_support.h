@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "auth/opaque_exchange.h"
+#include "core/result.h"
 #include "crypto/codec.h"
 #include "crypto/hash.h"
 #include "crypto/secret_buffer.h"
@@ -28,6 +29,9 @@ inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
 inline void check(bool condition, const char* what) {
   if (!condition) fail(what);
 }
+
+/// A listing sink that keeps nothing: the targets only need the listing to be made.
+inline Result<void> discard_listing(std::string_view) { return {}; }
 
 inline constexpr std::string_view kAccountId = "3f9c2a71-5d4e-4b8a-9c61-2e7f0a1b3c4d";
 

@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     fuzz::check(record.title == kId, "a record that is not JSON without its id as title");
   }
-  (void)listing_text(records);
-  (void)listing_json(records);
+  (void)write_listing_text(records, TextDestination::Terminal, fuzz::discard_listing);
+  (void)write_listing_json(records, fuzz::discard_listing);
   (void)record_json_form(record);
   (void)record_document_json(record);
   return 0;

@@ -118,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   fuzz::check(same_records(*records, *opened_in_place), "opening in place makes other records");
-  (void)listing_text(*records);
-  (void)listing_json(*records);
+  (void)write_listing_text(*records, TextDestination::Terminal, fuzz::discard_listing);
+  (void)write_listing_json(*records, fuzz::discard_listing);
   for (const VaultRecord& record : *records) (void)record_json_form(record);
   return 0;
 }

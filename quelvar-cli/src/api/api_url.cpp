@@ -43,6 +43,11 @@ Result<std::string> normalise_api_url(std::string_view api_url) {
   return std::string(url);
 }
 
+// Deliberately a substring test over the whole URL, unlike is_local_plain_http above:
+// the proxy rule is written that way, and it is safe here because skipping the proxy
+// only connects directly to the host the URL names (over TLS for anything but the
+// loopback host); it never relaxes which URLs are accepted. Do not tighten it into a
+// host check: a URL such as "https://localhost.example.net" must keep going direct.
 bool bypasses_proxy(std::string_view base_url) {
   return base_url.find("127.0.0.1") != std::string_view::npos || base_url.find("localhost") != std::string_view::npos;
 }

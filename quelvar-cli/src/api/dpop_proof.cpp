@@ -1,7 +1,5 @@
 #include "api/dpop_proof.h"
 
-#include <nlohmann/json.hpp>
-
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -12,27 +10,39 @@
 #include "crypto/codec.h"
 #include "crypto/ed25519.h"
 #include "crypto/hash.h"
+#include "foundation/json_text.h"
 
 namespace quelvar {
 namespace {
 
-using ordered_json = nlohmann::ordered_json;
-
-std::string compact(const ordered_json& value) {
-  // Text that is not UTF-8 cannot be written as JSON; it is replaced rather than
-  // allowed to throw, and the service will then refuse the proof.
-  return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+// The header and the claims are written straight into their compact text, members in
+// the order the service reads them: building a JSON tree for five members and writing
+// it out cost about a fifth of each proof, which an audit makes once per range. Text
+// that is not UTF-8 cannot be written as JSON; it is replaced rather than refused, and
+// the service will then refuse the proof.
+std::string encoded_header(const std::array<std::uint8_t, 32>& public_key) {
+  std::string header = R"({"typ":"dpop+jwt","alg":"EdDSA","jwk":{"kty":"OKP","crv":"Ed25519","x":)";
+  foundation::append_json_string(header, base64url_encode(public_key));
+  header += "}}";
+  return base64url_encode(as_bytes(header));
 }
 
-std::string encoded_header(const std::array<std::uint8_t, 32>& public_key) {
-  ordered_json header;
-  header["typ"] = "dpop+jwt";
-  header["alg"] = "EdDSA";
-  header["jwk"] = ordered_json::object();
-  header["jwk"]["kty"] = "OKP";
-  header["jwk"]["crv"] = "Ed25519";
-  header["jwk"]["x"] = base64url_encode(public_key);
-  return base64url_encode(as_bytes(compact(header)));
+std::string encoded_claims(std::string_view method, std::string_view htu, std::int64_t iat,
+                           std::optional<std::string_view> access_token) {
+  std::string claims = R"({"jti":)";
+  foundation::append_json_string(claims, uuid_v4());
+  claims += R"(,"htm":)";
+  foundation::append_json_string(claims, ascii_upper(trim_white_space(method)));
+  claims += R"(,"htu":)";
+  foundation::append_json_string(claims, htu);
+  claims += R"(,"iat":)";
+  claims += std::to_string(iat);
+  if (access_token) {
+    claims += R"(,"ath":)";
+    foundation::append_json_string(claims, base64url_encode(sha256(as_bytes(*access_token))));
+  }
+  claims += '}';
+  return base64url_encode(as_bytes(claims));
 }
 
 // The expanded device key and its encoded header, kept while a DpopKeyKeeping lives.
@@ -102,20 +112,14 @@ Result<std::string> make_dpop_proof_at(std::chrono::system_clock::time_point now
   if (since_epoch < std::chrono::system_clock::duration::zero()) return CliError::crypto("Relógio do sistema inválido");
   const auto iat = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
 
-  ordered_json claims;
-  claims["jti"] = uuid_v4();
-  claims["htm"] = ascii_upper(trim_white_space(method));
-  claims["htu"] = std::string(htu);
-  claims["iat"] = static_cast<std::int64_t>(iat);
-  if (access_token) claims["ath"] = base64url_encode(sha256(as_bytes(*access_token)));
-  const std::string encoded_claims = base64url_encode(as_bytes(compact(claims)));
+  const std::string claims = encoded_claims(method, htu, static_cast<std::int64_t>(iat), access_token);
 
   return kept_signing().with(signing_key, [&](const Ed25519Signer& signer, const std::string& header) {
     std::string proof;
-    proof.reserve(header.size() + encoded_claims.size() + 90);
+    proof.reserve(header.size() + claims.size() + 90);
     proof += header;
     proof += '.';
-    proof += encoded_claims;
+    proof += claims;
     const auto signature = signer.sign(as_bytes(proof));
     proof += '.';
     proof += base64url_encode(signature);

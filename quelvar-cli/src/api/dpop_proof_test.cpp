@@ -151,10 +151,22 @@ TEST(DpopProofTest, EachProofNamesAndIsSignedByItsOwnDeviceKey) {
   }
 }
 
+// Text that is not UTF-8 is replaced, not refused: the proof is made and the service
+// refuses it.
 TEST(DpopProofTest, EscapesJsonTextInTheClaims) {
-  const auto proof = make_dpop_proof(kSeed, "GET", "https://a.example/\"q\\\x01", std::nullopt);
-  ASSERT_TRUE(proof.ok());
-  EXPECT_NE(decode(*proof).claims_text.find(R"("htu":"https://a.example/\"q\\\u0001")"), std::string::npos);
+  const struct {
+    const char* url;
+    const char* claim;
+  } cases[] = {
+      {"https://a.example/\"q\\\x01", R"("htu":"https://a.example/\"q\\\u0001")"},
+      {"https://a.example/\xff\xc3", "\"htu\":\"https://a.example/\xEF\xBF\xBD\xEF\xBF\xBD\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const auto proof = make_dpop_proof(kSeed, "GET", c.url, std::nullopt);
+    ASSERT_TRUE(proof.ok());
+    EXPECT_NE(decode(*proof).claims_text.find(c.claim), std::string::npos);
+  }
 }
 
 TEST(DpopProofTest, RefusesAClockBefore1970) {

@@ -8,16 +8,15 @@
 // sockets with async_wait and one steady_timer, and hand every readiness back through
 // curl_multi_socket_action. The sockets themselves are the runtime's: curl asks us to
 // open and close them (CURLOPT_OPENSOCKETFUNCTION / CURLOPT_CLOSESOCKETFUNCTION) and
-// only ever sees their native handles, so no socket changes owner while open. A finished transfer
-// (success, failure or curl's own 20-second time-out) is taken off the multi handle
-// and completes the awaiting coroutine exactly once, on the same thread when it can:
-// a command that sends requests one after another (audit's range requests) should
-// not pay a thread hand-over or a timer system call for each.
+// only ever sees their native handles, so no socket changes owner while open. A
+// finished transfer (success, failure or curl's own 20-second time-out) is taken off
+// the multi handle and completes the awaiting coroutine exactly once, on the same
+// thread when it can: a command that sends requests one after another (audit's range
+// requests) should not pay a thread hand-over or a timer system call for each.
 //
-// What the transfers themselves promise (each request on the wire at most once, a
-// ceiling on every answer, sockets closed on exec) is in curl_transfer.h.
-//
-// How one request becomes a configured easy handle lives in curl_transfer.h.
+// How one request becomes a configured easy handle, and what each transfer promises
+// (each request on the wire at most once, a ceiling on every answer, sockets closed on
+// exec), is in curl_transfer.h.
 //
 // Lifetime: handlers hold only a weak reference, so the transport dies as soon as its
 // owner drops it and no handler is running; its destructor stops every watch and

@@ -60,8 +60,9 @@ std::string clip_outside_text(std::string_view text, std::size_t limit = kOutsid
 /// on the line.
 std::string terminal_safe(std::string_view text);
 
-/// Where a text report goes: a pipe or file gets outside texts byte for byte (scripts
-/// split on the tabs); a terminal gets each made harmless with terminal_safe.
+/// Where a text report or listing goes: a pipe or file gets outside texts byte for byte
+/// (scripts split on the tabs); a terminal gets each made harmless with terminal_safe,
+/// since any device of the account can write a title that would otherwise drive it.
 enum class TextDestination { Stream, Terminal };
 /// text as it is for a stream, terminal_safe(text) for a terminal.
 std::string text_for(TextDestination destination, std::string_view text);

@@ -20,8 +20,8 @@
 
 #include <cstdarg>
 #include <cstdlib>
-#include <mutex>
-#include <type_traits>
+
+#include "platform/library_symbols_posix.h"
 
 namespace {
 
@@ -46,39 +46,20 @@ namespace {
   X(curl_slist_free_all)
 
 struct CurlLibrary {
-  void* handle = nullptr;
-#define QUELVAR_CURL_SLOT(name) decltype(&::name) name = nullptr;
-  QUELVAR_CURL_FUNCTIONS(QUELVAR_CURL_SLOT)
-#undef QUELVAR_CURL_SLOT
-  bool complete = false;
+  static constexpr const char* kLibrary = "libcurl.so.4";
+  // Lazily bound: the library and its thirty-odd dependencies export thousands of
+  // functions, of which a transfer calls only a small part; binding them all up front
+  // costs about 1.3 ms of every network command. Our own entry points are looked up
+  // by resolve, so a missing one still fails at the load rather than mid-transfer.
+  static constexpr int kBinding = RTLD_LAZY;
+  QUELVAR_LIBRARY_FUNCTION_SLOTS(QUELVAR_CURL_FUNCTIONS)
 };
 
-const CurlLibrary& curl_library() {
-  static CurlLibrary library;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    library.handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!library.handle) return;
-    bool all = true;
-    const auto resolve = [&](auto& slot, const char* name) {
-      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(library.handle, name));
-      all = all && slot != nullptr;
-    };
-#define QUELVAR_RESOLVE(name) resolve(library.name, #name);
-    QUELVAR_CURL_FUNCTIONS(QUELVAR_RESOLVE)
-#undef QUELVAR_RESOLVE
-    library.complete = all;
-  });
-  return library;
-}
+const CurlLibrary& curl_library() { return quelvar::platform::library_functions<CurlLibrary>(); }
 
 // Every other call comes after a successful load_curl: the transport makes no handle
 // before that, so a missing library here is a programming error.
-const CurlLibrary& loaded() {
-  const CurlLibrary& library = curl_library();
-  if (!library.complete) std::abort();
-  return library;
-}
+const CurlLibrary& loaded() { return quelvar::platform::loaded_library_functions<CurlLibrary>(); }
 
 template <class Setter, class Handle, class Option>
 auto forward_one_argument(Setter setter, Handle handle, Option option, va_list args) {

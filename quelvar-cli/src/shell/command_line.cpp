@@ -115,20 +115,66 @@ Result<Command> parse_options_only(const std::vector<std::string>& arguments, st
   return Command{std::move(command)};
 }
 
-template <class Session>
-Session with_session_defaults(const Defaults& defaults) {
-  Session command;
+// The command as it stands before its options are read.
+template <class C>
+C initial_command(const Defaults& defaults) {
+  C command;
   command.session_file = defaults.session_file;
   command.session_key_env = kDefaultSessionKeyEnv;
   return command;
 }
-
-Result<Command> parse_login(const std::vector<std::string>& arguments, const Defaults& defaults) {
-  auto command = with_session_defaults<LoginCommand>(defaults);
+template <>
+DeviceInitCommand initial_command(const Defaults& defaults) {
+  return DeviceInitCommand{defaults.device_key_file};
+}
+template <>
+LockCommand initial_command(const Defaults& defaults) {
+  return LockCommand{defaults.session_file};
+}
+template <>
+LoginCommand initial_command(const Defaults& defaults) {
+  LoginCommand command;
+  command.session_file = defaults.session_file;
+  command.session_key_env = kDefaultSessionKeyEnv;
   command.api_url = kDefaultApiUrl;
   command.device_key_file = defaults.device_key_file;
+  return command;
+}
+
+// How many arguments the command's words take ("share create": two).
+template <class C>
+constexpr std::size_t word_count() {
+  return static_cast<std::size_t>(std::count(command_words<C>.begin(), command_words<C>.end(), ' ')) + 1;
+}
+
+// Whether the arguments start with the command's words.
+template <class C>
+bool names_command(const std::vector<std::string>& arguments) {
+  std::string_view words = command_words<C>;
+  for (std::size_t i = 0; i < word_count<C>(); ++i) {
+    const std::string_view word = words.substr(0, words.find(' '));
+    if (i >= arguments.size() || arguments[i] != word) return false;
+    words.remove_prefix(std::min(words.size(), word.size() + 1));
+  }
+  return true;
+}
+
+template <class C>
+std::string unknown_option_message() {
+  return "Flag desconhecida em " + std::string(command_words<C>) + ": ";
+}
+
+// Most commands are made only of options; the others read their own way below.
+template <class C>
+Result<Command> parse_command(const std::vector<std::string>& arguments, const Defaults& defaults) {
+  return parse_options_only(arguments, word_count<C>(), initial_command<C>(defaults), unknown_option_message<C>());
+}
+
+template <>
+Result<Command> parse_command<LoginCommand>(const std::vector<std::string>& arguments, const Defaults& defaults) {
   GivenOptions given;
-  auto parsed = parse_options_only(arguments, 1, std::move(command), "Flag desconhecida em login: ", &given);
+  auto parsed = parse_options_only(arguments, word_count<LoginCommand>(), initial_command<LoginCommand>(defaults),
+                                   unknown_option_message<LoginCommand>(), &given);
   if (!parsed) return parsed;
   const auto& login = std::get<LoginCommand>(*parsed);
   if (!was_given<LoginCommand>(given, "--email")) return CliError::usage("login exige --email <E-MAIL>");
@@ -137,11 +183,12 @@ Result<Command> parse_login(const std::vector<std::string>& arguments, const Def
   return parsed;
 }
 
-Result<Command> parse_get(const std::vector<std::string>& arguments, const Defaults& defaults) {
-  auto command = with_session_defaults<GetCommand>(defaults);
+template <>
+Result<Command> parse_command<GetCommand>(const std::vector<std::string>& arguments, const Defaults& defaults) {
+  auto command = initial_command<GetCommand>(defaults);
   std::optional<std::string> query;
   GivenOptions given;
-  for (std::size_t index = 1;;) {
+  for (std::size_t index = word_count<GetCommand>();;) {
     if (auto scanned = scan_options(arguments, index, command, given); !scanned) return std::move(scanned).error();
     if (index >= arguments.size()) break;
     // Not an option: the one positional argument, unless there was one already or it
@@ -157,13 +204,14 @@ Result<Command> parse_get(const std::vector<std::string>& arguments, const Defau
   return Command{std::move(command)};
 }
 
-Result<Command> parse_run(const std::vector<std::string>& arguments, const Defaults& defaults) {
-  auto command = with_session_defaults<RunCommand>(defaults);
-  std::size_t index = 1;
+template <>
+Result<Command> parse_command<RunCommand>(const std::vector<std::string>& arguments, const Defaults& defaults) {
+  auto command = initial_command<RunCommand>(defaults);
+  std::size_t index = word_count<RunCommand>();
   GivenOptions given;
   if (auto scanned = scan_options(arguments, index, command, given); !scanned) return std::move(scanned).error();
   if (index >= arguments.size()) return CliError::usage("Uso esperado: quelvar run [opções] -- <COMANDO> [ARGS...]");
-  if (arguments[index] != "--") return CliError::usage("Flag desconhecida em run: " + arguments[index]);
+  if (arguments[index] != "--") return CliError::usage(unknown_option_message<RunCommand>() + arguments[index]);
   // Everything after "--" belongs to the program, options of ours included.
   const std::size_t program = index + 1;
   if (program >= arguments.size()) return CliError::usage("Informe o comando a executar após '--'");
@@ -172,9 +220,12 @@ Result<Command> parse_run(const std::vector<std::string>& arguments, const Defau
   return Command{std::move(command)};
 }
 
-Result<Command> parse_share_create(const std::vector<std::string>& arguments, const Defaults& defaults) {
-  auto parsed = parse_options_only(arguments, 2, with_session_defaults<ShareCreateCommand>(defaults),
-                                   "Flag desconhecida em share create: ");
+template <>
+Result<Command> parse_command<ShareCreateCommand>(const std::vector<std::string>& arguments,
+                                                  const Defaults& defaults) {
+  auto parsed = parse_options_only(arguments, word_count<ShareCreateCommand>(),
+                                   initial_command<ShareCreateCommand>(defaults),
+                                   unknown_option_message<ShareCreateCommand>());
   if (!parsed) return parsed;
   const auto& share = std::get<ShareCreateCommand>(*parsed);
   if (share.text.has_value() == share.record.has_value())
@@ -199,30 +250,14 @@ Result<Command> parse_command_line(const std::vector<std::string>& arguments) {
   const std::filesystem::path config_dir = default_config_dir();
   const Defaults defaults{config_dir / "session.qvcs1", config_dir / "device.key"};
 
-  if (name == "device") {
-    if (arguments.size() < 2 || arguments[1] != "init")
-      return CliError::usage("Uso esperado: quelvar device init [--device-key-file PATH]");
-    return parse_options_only(arguments, 2, DeviceInitCommand{defaults.device_key_file},
-                              "Flag desconhecida em device init: ");
-  }
-  if (name == "share") {
-    if (arguments.size() < 2 || arguments[1] != "create") return CliError::usage("Uso esperado: quelvar share create ...");
-    return parse_share_create(arguments, defaults);
-  }
-  if (name == "login") return parse_login(arguments, defaults);
-  if (name == "status")
-    return parse_options_only(arguments, 1, with_session_defaults<StatusCommand>(defaults),
-                              "Flag desconhecida em status: ");
-  if (name == "lock") return parse_options_only(arguments, 1, LockCommand{defaults.session_file}, "Flag desconhecida em lock: ");
-  if (name == "list")
-    return parse_options_only(arguments, 1, with_session_defaults<ListCommand>(defaults), "Flag desconhecida em list: ");
-  if (name == "get") return parse_get(arguments, defaults);
-  if (name == "run") return parse_run(arguments, defaults);
-  if (name == "inject")
-    return parse_options_only(arguments, 1, with_session_defaults<InjectCommand>(defaults),
-                              "Flag desconhecida em inject: ");
-  if (name == "audit")
-    return parse_options_only(arguments, 1, with_session_defaults<AuditCommand>(defaults), "Flag desconhecida em audit: ");
+  std::optional<Result<Command>> parsed;
+  for_each_option_command([&]<class C>(std::type_identity<C>) {
+    if (!parsed && names_command<C>(arguments)) parsed = parse_command<C>(arguments, defaults);
+  });
+  if (parsed) return std::move(*parsed);
+  // The first of two words alone, or with a second that names no command.
+  if (name == "device") return CliError::usage("Uso esperado: quelvar device init [--device-key-file PATH]");
+  if (name == "share") return CliError::usage("Uso esperado: quelvar share create ...");
   return CliError::usage("Comando desconhecido: '" + name + "'. Use --help.");
 }
 

@@ -8,8 +8,8 @@ constexpr OptionArity F = OptionArity::Flag;
 constexpr Repetition Last = Repetition::LastWins;
 
 template <class C>
-DocumentedCommand documented(std::string_view words) {
-  DocumentedCommand command{words, {}};
+DocumentedCommand documented() {
+  DocumentedCommand command{command_words<C>, {}};
   for (const OptionRow<C>& row : option_table<C>())
     command.options.push_back({row.name, row.alias, row.arity, row.repetition});
   return command;
@@ -143,11 +143,9 @@ std::span<const OptionRow<InjectCommand>> option_table<InjectCommand>() {
 }
 
 std::vector<DocumentedCommand> documented_commands() {
-  return {documented<DeviceInitCommand>("device init"), documented<LoginCommand>("login"),
-          documented<StatusCommand>("status"),          documented<LockCommand>("lock"),
-          documented<ListCommand>("list"),              documented<GetCommand>("get"),
-          documented<RunCommand>("run"),                documented<ShareCreateCommand>("share create"),
-          documented<AuditCommand>("audit"),            documented<InjectCommand>("inject")};
+  std::vector<DocumentedCommand> commands;
+  for_each_option_command([&]<class C>(std::type_identity<C>) { commands.push_back(documented<C>()); });
+  return commands;
 }
 
 }  // namespace quelvar

@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -65,6 +67,34 @@ template <> std::span<const OptionRow<ShareCreateCommand>> option_table<ShareCre
 template <> std::span<const OptionRow<AuditCommand>> option_table<AuditCommand>();
 template <> std::span<const OptionRow<InjectCommand>> option_table<InjectCommand>();
 
+/// A command's words as typed ("device init", "login"): the parser matches the
+/// command line against them and the documentation shows them.
+template <class C>
+inline constexpr std::string_view command_words = {};
+template <> inline constexpr std::string_view command_words<DeviceInitCommand> = "device init";
+template <> inline constexpr std::string_view command_words<LoginCommand> = "login";
+template <> inline constexpr std::string_view command_words<StatusCommand> = "status";
+template <> inline constexpr std::string_view command_words<LockCommand> = "lock";
+template <> inline constexpr std::string_view command_words<ListCommand> = "list";
+template <> inline constexpr std::string_view command_words<GetCommand> = "get";
+template <> inline constexpr std::string_view command_words<RunCommand> = "run";
+template <> inline constexpr std::string_view command_words<ShareCreateCommand> = "share create";
+template <> inline constexpr std::string_view command_words<AuditCommand> = "audit";
+template <> inline constexpr std::string_view command_words<InjectCommand> = "inject";
+
+/// Every command that takes options, in the order of the help text (then those the
+/// fixed help text does not show).
+using OptionCommands = std::tuple<DeviceInitCommand, LoginCommand, StatusCommand, LockCommand, ListCommand,
+                                  GetCommand, RunCommand, ShareCreateCommand, AuditCommand, InjectCommand>;
+
+/// Calls visit(std::type_identity<C>{}) for each command C of OptionCommands in turn.
+template <class Visit>
+void for_each_option_command(Visit&& visit) {
+  [&]<class... C>(std::type_identity<std::tuple<C...>>) {
+    (visit(std::type_identity<C>{}), ...);
+  }(std::type_identity<OptionCommands>{});
+}
+
 /// One option of a command as the documentation shows it: the row without its field.
 struct DocumentedOption {
   std::string_view name;
@@ -79,8 +109,7 @@ struct DocumentedCommand {
   std::vector<DocumentedOption> options;
 };
 
-/// Every command that takes options, in the order of the help text (then those the
-/// fixed help text does not show).
+/// Every command of OptionCommands, in that order.
 std::vector<DocumentedCommand> documented_commands();
 
 }  // namespace quelvar

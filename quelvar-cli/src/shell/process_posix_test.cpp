@@ -77,6 +77,24 @@ TEST(Process, HelpAndVersion) {
   EXPECT_EQ(version.out, "quelvar 0.1.0\n");
 }
 
+// libcurl and libcrypto are opened by the first command that needs them: a command that
+// sends nothing and decrypts nothing starts without them. The loader's own trace
+// (LD_DEBUG=files, on standard error) names every library it opens.
+TEST(Process, CommandsThatSendNothingOpenNeitherCurlNorCrypto) {
+  testing::TestFolder folder;
+  const std::string key = (folder / "device.key").string();
+  const std::string session = (folder / "session.qvcs1").string();
+  const std::vector<std::vector<std::string>> commands = {
+      {"--version"}, {"--help"}, {"frobnicate"}, {"device", "init", "--device-key-file", key},
+      {"lock", "--session-file", session}};
+  for (const auto& command : commands) {
+    const auto run = run_quelvar(command, {"LD_DEBUG=files"});
+    EXPECT_NE(run.err.find("file=libc.so.6"), std::string::npos) << command[0] << ": no trace\n" << run.err;
+    EXPECT_EQ(run.err.find("libcurl.so"), std::string::npos) << command[0];
+    EXPECT_EQ(run.err.find("libcrypto.so"), std::string::npos) << command[0];
+  }
+}
+
 TEST(Process, ParseFailureExitsTwoWithOneLine) {
   const auto run = run_quelvar({"frobnicate"});
   EXPECT_EQ(run.status, 2);

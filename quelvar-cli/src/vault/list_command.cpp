@@ -20,7 +20,7 @@ asio::awaitable<Result<int>> handle_list(const ListCommand& command, LoadedSessi
 
   // Every record has opened before the first byte is written; the listing then goes
   // out in blocks as it is made.
-  const auto destination = platform::standard_output_is_terminal() ? ListingDestination::Terminal : ListingDestination::Stream;
+  const auto destination = platform::standard_output_is_terminal() ? TextDestination::Terminal : TextDestination::Stream;
   // Blocks end between records, so no character is split across two of them.
   const ListingSink to_stdout = [json = command.json](std::string_view block) {
     return json ? write_json_stdout(block) : write_stdout(block);

@@ -25,21 +25,19 @@ void append_string_member(std::string& out, const char* name, std::string_view t
 }
 
 // Text made in blocks: a full block is handed to the sink and the next one starts in
-// the same memory. Without a sink the text is kept whole.
+// the same memory.
 class BlockWriter {
  public:
-  explicit BlockWriter(const ListingSink* sink) : sink_(sink) {
-    if (sink_) out.reserve(kBlock + kBlock / 4);
-  }
+  explicit BlockWriter(const ListingSink& sink) : sink_(sink) { out.reserve(kBlock + kBlock / 4); }
 
   std::string out;
 
   // Called after each record: hands the block on once it is full.
   void record_done() {
-    if (sink_ && out.size() >= kBlock) flush();
+    if (out.size() >= kBlock) flush();
   }
   Result<void> finish() {
-    if (sink_ && !out.empty()) flush();
+    if (!out.empty()) flush();
     return status_;
   }
   bool failed() const { return !status_.ok(); }
@@ -48,23 +46,17 @@ class BlockWriter {
   static constexpr std::size_t kBlock = std::size_t{64} << 10;
 
   void flush() {
-    if (status_) status_ = (*sink_)(out);
+    if (status_) status_ = sink_(out);
     out.clear();
   }
 
-  const ListingSink* sink_;
+  const ListingSink& sink_;
   Result<void> status_;
 };
 
-void listing_text_into(std::span<const VaultRecord> records, ListingDestination destination, BlockWriter& writer) {
+void listing_text_into(std::span<const VaultRecord> records, TextDestination destination, BlockWriter& writer) {
   std::string& out = writer.out;
-  if (out.capacity() == 0) {
-    std::size_t room = 0;
-    for (const VaultRecord& record : records)
-      room += 32 + record.id.size() + record.record_type.size() + record.title.size() + record.username.size();
-    out.reserve(room);
-  }
-  const bool terminal = destination == ListingDestination::Terminal;
+  const bool terminal = destination == TextDestination::Terminal;
   auto append = [&](std::string_view text) {
     if (terminal) out += terminal_safe(text);
     else out += text;
@@ -94,13 +86,6 @@ void listing_json_into(std::span<const VaultRecord> records, BlockWriter& writer
   // Written straight out rather than through a document tree: a large vault would
   // otherwise hold every summary twice. The members come in name order, as the
   // writer's sorted object type prints them.
-  if (out.capacity() == 0) {
-    std::size_t room = 2;
-    for (const VaultRecord& record : records)
-      room += 160 + record.id.size() + record.record_type.size() + record.title.size() + record.url.size() +
-              record.username.size();
-    out.reserve(room);
-  }
   out += "[\n";
   for (const VaultRecord& record : records) {
     if (&record != &records.front()) out += ",\n";
@@ -125,27 +110,15 @@ void listing_json_into(std::span<const VaultRecord> records, BlockWriter& writer
 
 }  // namespace
 
-std::string listing_text(std::span<const VaultRecord> records, ListingDestination destination) {
-  BlockWriter writer(nullptr);
-  listing_text_into(records, destination, writer);
-  return std::move(writer.out);
-}
-
-std::string listing_json(std::span<const VaultRecord> records) {
-  BlockWriter writer(nullptr);
-  listing_json_into(records, writer);
-  return std::move(writer.out);
-}
-
-Result<void> write_listing_text(std::span<const VaultRecord> records, ListingDestination destination,
+Result<void> write_listing_text(std::span<const VaultRecord> records, TextDestination destination,
                                 const ListingSink& sink) {
-  BlockWriter writer(&sink);
+  BlockWriter writer(sink);
   listing_text_into(records, destination, writer);
   return writer.finish();
 }
 
 Result<void> write_listing_json(std::span<const VaultRecord> records, const ListingSink& sink) {
-  BlockWriter writer(&sink);
+  BlockWriter writer(sink);
   listing_json_into(records, writer);
   return writer.finish();
 }

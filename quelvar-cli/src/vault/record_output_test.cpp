@@ -7,6 +7,28 @@
 namespace quelvar {
 namespace {
 
+// The listing as the sink receives it, all blocks joined.
+std::string listing_text(std::span<const VaultRecord> records,
+                         TextDestination destination = TextDestination::Stream) {
+  std::string text;
+  const auto written = write_listing_text(records, destination, [&](std::string_view block) -> Result<void> {
+    text += block;
+    return {};
+  });
+  EXPECT_TRUE(written.ok());
+  return text;
+}
+
+std::string listing_json(std::span<const VaultRecord> records) {
+  std::string text;
+  const auto written = write_listing_json(records, [&](std::string_view block) -> Result<void> {
+    text += block;
+    return {};
+  });
+  EXPECT_TRUE(written.ok());
+  return text;
+}
+
 std::vector<VaultRecord> two_records() {
   std::vector<VaultRecord> records(2);
   records[0].id = "id-1";
@@ -35,7 +57,7 @@ TEST(VaultListing, ATerminalSeesTitlesThatCannotDriveIt) {
   records[0].version = 1;
   records[0].title = "T\x1b]0;owned\x07\r\nid-2\tNOTE";
   records[0].username = "ana\x9b";
-  EXPECT_EQ(listing_text(records, ListingDestination::Terminal),
+  EXPECT_EQ(listing_text(records, TextDestination::Terminal),
             "id-1\tLOGIN\tv1\tT\\u001b]0;owned\\u0007\\u000d\\u000aid-2\\u0009NOTE\tana\xEF\xBF\xBD\n");
   EXPECT_EQ(listing_text(records), "id-1\tLOGIN\tv1\tT\x1b]0;owned\x07\r\nid-2\tNOTE\tana\x9b\n");
 }
