@@ -6,7 +6,9 @@
 //   - reading from a copy and reading in place (the body's own capacity as padding)
 //     must agree in every outcome, error text included.
 // The items read are then opened under the fixed fuzz vault key (the seeds hold items
-// sealed under it) and printed as `list` and `get --field json` would.
+// sealed under it), from copies of their ciphertext and where it lies in the answer:
+// both must give the same records or the same error. The records are printed as
+// `list` and `get --field json` would.
 
 #include <array>
 
@@ -76,6 +78,19 @@ bool same_error(const CliError& a, const CliError& b) {
   return a.category() == b.category() && a.message() == b.message();
 }
 
+bool same_records(const VaultRecords& a, const VaultRecords& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const VaultRecord& x = a[i];
+    const VaultRecord& y = b[i];
+    if (x.id != y.id || x.record_type != y.record_type || x.version != y.version || x.title != y.title ||
+        x.username != y.username || x.password != y.password || x.url != y.url || x.notes != y.notes ||
+        x.document != y.document || x.document_is_json != y.document_is_json)
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -83,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto items = read_vault_items(body);
   AnswerBuffer exact(body, 0);  // no read-ahead room: the reader must make room for its padding
-  const auto in_place = read_vault_items_in_place(exact);
+  auto in_place = read_vault_items_in_place(exact);
   fuzz::check(items.ok() == in_place.ok(), "reading a copy and reading in place disagree on acceptance");
   if (items) fuzz::check(same_items(items->items(), in_place->items()), "reading in place reads other items");
   else fuzz::check(same_error(items.error(), in_place.error()), "reading in place explains an error differently");
@@ -96,7 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static const foundation::SecretBuffer key = fuzz::vault_key();
   auto records = decrypt_vault_items(items->items(), key, fuzz::kAccountId);
-  if (!records) return 0;
+  const auto opened_in_place = decrypt_vault_items(std::move(*in_place), key, fuzz::kAccountId);
+  fuzz::check(records.ok() == opened_in_place.ok(), "opening in place and opening copies disagree on acceptance");
+  if (!records) {
+    fuzz::check(same_error(records.error(), opened_in_place.error()), "opening in place explains an error differently");
+    return 0;
+  }
+  fuzz::check(same_records(*records, *opened_in_place), "opening in place makes other records");
   (void)write_listing_text(*records, TextDestination::Terminal, fuzz::discard_listing);
   (void)write_listing_json(*records, fuzz::discard_listing);
   for (const VaultRecord& record : *records) (void)record_json_form(record);

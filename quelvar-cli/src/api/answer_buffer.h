@@ -42,6 +42,8 @@ class AnswerBuffer {
   bool append(std::string_view bytes, std::size_t ceiling);
 
   const char* data() const { return data_; }
+  /// For an owner that rewrites the body where it lies (decoding it in place).
+  char* data() { return data_; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   std::string_view view() const { return {data_, size_}; }
@@ -60,6 +62,9 @@ class AnswerBuffer {
   /// types and ciphertext the service holds anyway): its bytes are then given back
   /// without being wiped, which spares writing over a large answer once more.
   void holds_no_secret() { wipes_ = false; }
+  /// Undoes holds_no_secret once the owner writes a secret into the body (the vault
+  /// listing's records are opened where their ciphertext lies): wiped before release.
+  void holds_secret() { wipes_ = true; }
 
   friend bool operator==(const AnswerBuffer& buffer, std::string_view text) { return buffer.view() == text; }
 

@@ -25,6 +25,18 @@ std::string ascii_lower(std::string_view text);
 /// Equality that ignores the case of the ASCII letters only.
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
+/// Where part's bytes begin inside whole's own bytes, when part is a view into whole
+/// (equal text elsewhere does not count); nullopt otherwise.
+/// Inline: the vault asks it for every text of every record.
+inline std::optional<std::size_t> offset_within(std::string_view part, std::string_view whole) {
+  if (!part.data() || !whole.data()) return std::nullopt;
+  // As numbers: comparing pointers into different objects is not defined.
+  const auto start = reinterpret_cast<std::uintptr_t>(whole.data());
+  const auto at = reinterpret_cast<std::uintptr_t>(part.data());
+  if (at < start || at - start > whole.size() || part.size() > whole.size() - (at - start)) return std::nullopt;
+  return static_cast<std::size_t>(at - start);
+}
+
 /// How many characters of outside text (a service's detail, an item id, a code) an
 /// error or notice quotes at most.
 inline constexpr std::size_t kOutsideTextLimit = 1000;

@@ -16,6 +16,24 @@ TEST(AsciiCase, OnlyAsciiLettersFold) {
   EXPECT_FALSE(equals_ignoring_ascii_case("a", "a "));
 }
 
+TEST(OffsetWithin, OnlyViewsIntoTheWholeCount) {
+  const std::string whole = "abcdef";
+  const std::string equal_elsewhere = "cd";
+  const std::string_view view(whole);
+  const struct {
+    std::string_view part;
+    std::optional<std::size_t> offset;
+  } cases[] = {
+      {view, 0},
+      {view.substr(2, 2), 2},
+      {view.substr(6), 6},
+      {std::string_view(whole.data() + 4, 3), std::nullopt},  // runs past the end
+      {equal_elsewhere, std::nullopt},
+      {std::string_view(), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(offset_within(c.part, view), c.offset) << c.part;
+}
+
 TEST(OutsideText, ClipsAtTheLimitOnACharacterBoundary) {
   EXPECT_EQ(kOutsideTextLimit, 1000u);
   EXPECT_EQ(clip_outside_text("curto"), "curto");

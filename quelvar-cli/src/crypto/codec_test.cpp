@@ -27,9 +27,26 @@ TEST(Codec, Base64IsCanonical) {
     if (!c.accepted) {
       EXPECT_TRUE(decoded.empty()) << c.text;
     }
+    // Where the text lies: the same judgement and the same bytes.
+    std::string text = c.text;
+    const auto size = base64_decode_in_place(text);
+    EXPECT_EQ(size.has_value(), c.accepted) << c.text;
+    if (size) {
+      EXPECT_EQ(Bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*size)), decoded) << c.text;
+    }
   }
   ASSERT_TRUE(base64_decode_into("Zm8=", decoded));
   EXPECT_EQ(base64_encode(decoded), "Zm8=");
+}
+
+// Long enough for the wide steps of the group decoder, whose writes trail its reads.
+TEST(Codec, Base64DecodesInPlace) {
+  Bytes bytes(1001);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + 7);
+  std::string text = base64_encode(bytes);
+  const auto size = base64_decode_in_place(text);
+  ASSERT_EQ(size, bytes.size());
+  EXPECT_EQ(Bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*size)), bytes);
 }
 
 TEST(Codec, Base64UrlWithoutPadding) {

@@ -280,19 +280,26 @@ TEST_F(FreedSecrets, GetOpensTheVaultAndShowsOrSharesARecord) {
                          R"(","url":"https://bank.example/)" + short_password + R"(","notes":"pin )" +
                          short_password + R"(","n":1.5})"},
                     {"nu-1", "NOTE", 1, kNotUtf8Record}});
+    // The records are opened where their ciphertext lies in the answer, also when the
+    // answer comes as the request receives it, marked as holding no secret.
     for (const auto& use : uses) {
       for (const char* wanted : {"Banco", "nu-1"}) {
-        SCOPED_TRACE(std::string(use.what) + " of " + wanted + " with " + password);
-        EXPECT_EQ(freed_blocks_holding({kRecordPassword, kShortPassword, kNotUtf8Record}, [&] {
-                    auto items = read_vault_items(body);
-                    ASSERT_TRUE(items.ok()) << items.error().message();
-                    auto records = decrypt_vault_items(std::move(*items), vault_key, "acct", use.content);
-                    ASSERT_TRUE(records.ok()) << records.error().message();
-                    auto record = select_record(records->all(), wanted);
-                    ASSERT_TRUE(record.ok());
-                    use.use(**record);
-                  }),
-                  0);
+        for (const bool as_received : {false, true}) {
+          SCOPED_TRACE(std::string(use.what) + " of " + wanted + " with " + password +
+                       (as_received ? " as received" : ""));
+          EXPECT_EQ(freed_blocks_holding({kRecordPassword, kShortPassword, kNotUtf8Record}, [&] {
+                      AnswerBuffer received(body, kVaultItemsReadPastEnd);
+                      received.holds_no_secret();
+                      auto items = as_received ? read_vault_items_in_place(received) : read_vault_items(body);
+                      ASSERT_TRUE(items.ok()) << items.error().message();
+                      auto records = decrypt_vault_items(std::move(*items), vault_key, "acct", use.content);
+                      ASSERT_TRUE(records.ok()) << records.error().message();
+                      auto record = select_record(records->all(), wanted);
+                      ASSERT_TRUE(record.ok());
+                      use.use(**record);
+                    }),
+                    0);
+        }
       }
     }
   }

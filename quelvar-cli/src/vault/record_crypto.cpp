@@ -156,6 +156,24 @@ struct RecordOpener::Buffers {
   Result<void> decode_tag(std::string_view text, const char* failure) {
     return decode_sized(text, failure, tag, kGcmTagSize, "Auth tag AES-GCM inválido: esperado ");
   }
+
+  // The record layer once its sealed bytes are decoded: opened into plaintext (which
+  // may be sealed itself, for a record opened in place) and read.
+  Result<VaultRecord> open_record(foundation::ByteView record_key, const VaultItemDto& item, std::string_view account_id,
+                                  foundation::ByteView sealed_bytes, std::span<std::uint8_t> plaintext,
+                                  RecordDocumentReader::Place place) {
+    if (auto decoded = decode_nonce(item.nonce, "nonce base64 inválido"); !decoded) return std::move(decoded).error();
+    if (auto decoded = decode_tag(item.auth_tag, "auth_tag base64 inválido"); !decoded) return std::move(decoded).error();
+    const auto canonical_type = canonical_record_type(item.record_type);
+    if (!canonical_type)
+      return CliError::crypto("record_type inválido: " + invalid_input("Tipo de registro de cofre desconhecido"));
+
+    start_associated_data(kVaultRecordLabel, account_id, item.id);
+    append_version_and_type(associated_data, item.version, *canonical_type);
+    if (!aead.open(record_key, nonce, as_bytes(associated_data), sealed_bytes, tag, plaintext))
+      return CliError::crypto("decrypt_vault_record '" + clip_outside_text(item.id) + "': " + aead_failure());
+    return documents.read(item, plaintext, texts, content, place);
+  }
 };
 
 RecordOpener::RecordOpener(RecordContent content) : buffers_(std::make_unique<Buffers>()) {
@@ -164,6 +182,14 @@ RecordOpener::RecordOpener(RecordContent content) : buffers_(std::make_unique<Bu
 RecordOpener::~RecordOpener() = default;
 
 RecordTexts RecordOpener::take_texts() { return std::move(buffers_->texts); }
+
+std::span<char> RecordOpener::writable_copy(std::string_view text) {
+  char* room = buffers_->texts.room(text.size() + RecordDocumentReader::kPadding);
+  std::copy(text.begin(), text.end(), room);
+  // The reader may read the padding: never memory nothing wrote.
+  std::fill_n(room + text.size(), RecordDocumentReader::kPadding, ' ');
+  return {room, text.size()};
+}
 
 void RecordOpener::end_item() {
   Buffers& b = *buffers_;
@@ -195,51 +221,58 @@ Result<VaultRecord> decrypt_vault_record(RecordOpener& opener, foundation::ByteV
                                          std::string_view account_id) {
   RecordOpener::Buffers& b = *opener.buffers_;
   if (!base64_decode_into(trimmed(item.encrypted_blob), b.sealed)) return CliError::crypto("encrypted_blob base64 inválido");
-  if (auto nonce = b.decode_nonce(item.nonce, "nonce base64 inválido"); !nonce) return std::move(nonce).error();
-  if (auto tag = b.decode_tag(item.auth_tag, "auth_tag base64 inválido"); !tag) return std::move(tag).error();
-
-  const auto canonical_type = canonical_record_type(item.record_type);
-  if (!canonical_type)
-    return CliError::crypto("record_type inválido: " + invalid_input("Tipo de registro de cofre desconhecido"));
-
-  b.start_associated_data(kVaultRecordLabel, account_id, item.id);
-  append_version_and_type(b.associated_data, item.version, *canonical_type);
   RecordOpener::Buffers::make_room(b.plaintext, b.sealed.size() + RecordDocumentReader::kPadding);
-  const auto plaintext = b.plaintext.span().first(b.sealed.size());
   b.plaintext_written = std::max(b.plaintext_written, b.sealed.size());
-  if (!b.aead.open(record_key, b.nonce, as_bytes(b.associated_data), b.sealed, b.tag, plaintext))
-    return CliError::crypto("decrypt_vault_record '" + clip_outside_text(item.id) + "': " + aead_failure());
-  return b.documents.read(item, plaintext, b.texts, b.content);
+  return b.open_record(record_key, item, account_id, b.sealed, b.plaintext.span().first(b.sealed.size()),
+                       RecordDocumentReader::Place::Borrowed);
+}
+
+Result<VaultRecord> decrypt_vault_record_in_place(RecordOpener& opener, foundation::ByteView record_key, const VaultItemDto& item,
+                                                  std::span<char> blob, std::string_view account_id) {
+  RecordOpener::Buffers& b = *opener.buffers_;
+  const std::string_view text = trimmed(std::string_view(blob.data(), blob.size()));
+  const auto place = blob.subspan(static_cast<std::size_t>(text.data() - blob.data()), text.size());
+  const auto decoded = base64_decode_in_place(place);
+  if (!decoded) return CliError::crypto("encrypted_blob base64 inválido");
+  const std::span<std::uint8_t> sealed(reinterpret_cast<std::uint8_t*>(place.data()), *decoded);
+  return b.open_record(record_key, item, account_id, sealed, sealed, RecordDocumentReader::Place::Kept);
 }
 
 namespace {
 
+// Opens the item with a copy of its ciphertext, or, given the answer, where it lies
+// there.
 Result<VaultRecord> open_item(RecordOpener& opener, const foundation::SecretBuffer& vault_key, const VaultItemDto& item,
-                              std::string_view account_id) {
+                              std::string_view account_id, VaultItems* answer) {
   auto record_key = unwrap_record_key(opener, vault_key, item, account_id);
   if (!record_key) return std::move(record_key).error();
-  return decrypt_vault_record(opener, *record_key, item, account_id);
+  if (!answer) return decrypt_vault_record(opener, *record_key, item, account_id);
+  auto blob = answer->writable_in_answer(item.encrypted_blob);
+  if (!blob) blob = opener.writable_copy(item.encrypted_blob);
+  return decrypt_vault_record_in_place(opener, *record_key, item, *blob, account_id);
 }
 
-// Items opened between two givings-back of the used-up items' memory: some megabytes
-// of answer each time.
+// Items opened between two givings-back of the used-up items' memory: some hundreds
+// of kilobytes of list each time.
 constexpr std::size_t kItemsBetweenDiscards = 4096;
 
 Result<VaultRecords> open_items(std::span<const VaultItemDto> items, const foundation::SecretBuffer& vault_key,
-                                std::string_view account_id, RecordContent content, VaultItems* used_up) {
+                                std::string_view account_id, RecordContent content, VaultItems* answer) {
   VaultRecordList records;
   records.reserve(items.size());
   RecordOpener opener(content);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const VaultItemDto& item = items[i];
-    // On failure the opener's arena and buffers wipe themselves.
-    auto record = open_item(opener, vault_key, item, account_id);
+    // On failure the opener's arena and buffers wipe themselves, as does the answer.
+    auto record = open_item(opener, vault_key, item, account_id, answer);
     opener.end_item();
     if (!record) return std::move(record).error();
     records.push_back(*record);
-    if (used_up && (i + 1) % kItemsBetweenDiscards == 0) used_up->discard_front(i + 1);
+    if (answer && (i + 1) % kItemsBetweenDiscards == 0) answer->discard_front(i + 1);
   }
-  return VaultRecords(std::move(records), opener.take_texts());
+  if (!answer) return VaultRecords(std::move(records), opener.take_texts());
+  answer->drop_list();
+  return VaultRecords(std::move(records), opener.take_texts(), std::move(*answer));
 }
 
 }  // namespace
@@ -251,8 +284,8 @@ Result<VaultRecords> decrypt_vault_items(std::span<const VaultItemDto> items, co
 
 Result<VaultRecords> decrypt_vault_items(VaultItems&& items, const foundation::SecretBuffer& vault_key,
                                          std::string_view account_id, RecordContent content) {
-  VaultItems used_up = std::move(items);
-  return open_items(used_up.items(), vault_key, account_id, content, &used_up);
+  VaultItems answer = std::move(items);
+  return open_items(answer.items(), vault_key, account_id, content, &answer);
 }
 
 }  // namespace quelvar

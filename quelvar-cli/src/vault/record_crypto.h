@@ -60,6 +60,10 @@ class RecordOpener {
   /// records' tie to the opener.
   RecordTexts take_texts();
 
+  /// A copy of text in the arena, with the document reader's padding after it: for a
+  /// ciphertext to be opened in place that lies where it may not be written.
+  std::span<char> writable_copy(std::string_view text);
+
   /// Ends the current item, however it went: wipes its record key and its plaintext,
   /// which live only from their opening to the end of their item.
   void end_item();
@@ -67,6 +71,8 @@ class RecordOpener {
  private:
   friend Result<foundation::ByteView> unwrap_record_key(RecordOpener&, foundation::ByteView, const VaultItemDto&, std::string_view);
   friend Result<VaultRecord> decrypt_vault_record(RecordOpener&, foundation::ByteView, const VaultItemDto&, std::string_view);
+  friend Result<VaultRecord> decrypt_vault_record_in_place(RecordOpener&, foundation::ByteView, const VaultItemDto&,
+                                                           std::span<char>, std::string_view);
   struct Buffers;
   std::unique_ptr<Buffers> buffers_;
 };
@@ -82,14 +88,24 @@ Result<foundation::ByteView> unwrap_record_key(RecordOpener& opener, foundation:
 Result<VaultRecord> decrypt_vault_record(RecordOpener& opener, foundation::ByteView record_key, const VaultItemDto& item,
                                          std::string_view account_id);
 
+/// The same, opened where its ciphertext lies: `blob` is item.encrypted_blob's own
+/// bytes, which its decoded bytes and then its plaintext overwrite (each is no longer
+/// than the one before). The record's texts are views into blob (or into the opener's
+/// arena), so blob must stay as long as the record, with RecordDocumentReader::kPadding
+/// readable bytes after it, and be wiped when it goes.
+Result<VaultRecord> decrypt_vault_record_in_place(RecordOpener& opener, foundation::ByteView record_key, const VaultItemDto& item,
+                                                  std::span<char> blob, std::string_view account_id);
+
 /// Every item opened in order, one after another: all records, or the first item's
 /// error and nothing. The record keys and plaintexts live in buffers reused from item
 /// to item and wiped as each item ends.
 Result<VaultRecords> decrypt_vault_items(std::span<const VaultItemDto> items, const foundation::SecretBuffer& vault_key,
                                          std::string_view account_id,
                                          RecordContent content = RecordContent::Everything);
-/// The same, using the items up: the memory of the items already opened (answer and
-/// list) is given back as the records grow, so that a large vault is not held twice.
+/// The same, using the items up: each record is opened where its ciphertext lies in
+/// the answer, which the records then keep (and wipe when they go), so that a large
+/// vault's plaintext takes no memory of its own. The list's memory is given back as
+/// the records grow.
 Result<VaultRecords> decrypt_vault_items(VaultItems&& items, const foundation::SecretBuffer& vault_key,
                                          std::string_view account_id,
                                          RecordContent content = RecordContent::Everything);

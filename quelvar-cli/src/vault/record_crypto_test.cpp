@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/json_document.h"
 #include "crypto/random.h"
@@ -26,6 +29,14 @@ std::string nested(std::size_t depth, const std::string& inner) {
   return std::string(depth, '[') + inner + std::string(depth, ']');
 }
 
+void expect_same_record(const VaultRecord& a, const VaultRecord& b) {
+  for (const auto text : {&VaultRecord::id, &VaultRecord::record_type, &VaultRecord::title, &VaultRecord::username,
+                          &VaultRecord::password, &VaultRecord::url, &VaultRecord::notes, &VaultRecord::document})
+    EXPECT_EQ(a.*text, b.*text) << a.id;
+  EXPECT_EQ(a.version, b.version) << a.id;
+  EXPECT_EQ(a.document_is_json, b.document_is_json) << a.id;
+}
+
 class RecordCryptoTest : public ::testing::Test {
  protected:
   foundation::SecretBuffer vault_key = random_secret(32);
@@ -34,13 +45,41 @@ class RecordCryptoTest : public ::testing::Test {
     return seal_vault_item(vault_key, account, plain);
   }
 
-  // The record's texts live in the fixture's opener, as long as the test.
+  // The record's texts live in the fixture's opener, as long as the test, as do the
+  // places records are opened in.
   RecordOpener opener;
+  std::vector<std::unique_ptr<std::string>> places;
 
-  Result<VaultRecord> open(const SealedItem& item, std::string_view account = kAccount) {
+  Result<VaultRecord> open_copy(const SealedItem& item, std::string_view account) {
     auto record_key = unwrap_record_key(opener, vault_key, item.view(), account);
     if (!record_key) return std::move(record_key).error();
     return decrypt_vault_record(opener, *record_key, item.view(), account);
+  }
+
+  // Opened where the blob's text lies, as in an answer: padding after it, and the
+  // item's texts staying as long as the record.
+  Result<VaultRecord> open_in_place(const SealedItem& item, std::string_view account) {
+    auto& place = places.emplace_back(
+        std::make_unique<std::string>(item.encrypted_blob + std::string(RecordDocumentReader::kPadding, '~')));
+    VaultItemDto view = item.view();
+    view.encrypted_blob = std::string_view(*place).substr(0, item.encrypted_blob.size());
+    auto record_key = unwrap_record_key(opener, vault_key, view, account);
+    if (!record_key) return std::move(record_key).error();
+    return decrypt_vault_record_in_place(opener, *record_key, view, {place->data(), item.encrypted_blob.size()},
+                                         account);
+  }
+
+  // Both ways of opening, which must agree in every outcome.
+  Result<VaultRecord> open(const SealedItem& item, std::string_view account = kAccount) {
+    auto copied = open_copy(item, account);
+    const auto in_place = open_in_place(item, account);
+    EXPECT_EQ(copied.ok(), in_place.ok());
+    if (!copied.ok() || !in_place.ok()) {
+      EXPECT_EQ(copied.ok() ? "" : copied.error().message(), in_place.ok() ? "" : in_place.error().message());
+      return copied;
+    }
+    expect_same_record(*copied, *in_place);
+    return copied;
   }
 };
 
@@ -300,6 +339,54 @@ TEST_F(RecordCryptoTest, ItemsOpenInOrderOrNotAtAll) {
   EXPECT_EQ(refused.error().message(), "decrypt_vault_record 'id-3': Falha na cifragem ou autenticação AEAD AES-256-GCM");
 
   EXPECT_TRUE(decrypt_vault_items(std::span<const VaultItemDto>(), vault_key, kAccount)->empty());
+}
+
+// The items answer opened where it lies and opened from copies: the same records, or
+// the same first error. One ciphertext is written with an escape, so it lies in the
+// parser's buffer rather than in the answer, and one document escapes its title.
+TEST_F(RecordCryptoTest, AnAnswerOpensInPlaceAsItsCopiesWould) {
+  const auto answer = [this](const char* tag_of_second) {
+    std::string body = "[";
+    const ItemToSeal plain[] = {
+        {"id-1", "LOGIN", 1, R"({"title":"T1","username":"u","password":"p","url":"w","notes":"n"})"},
+        {"id-2", "NOTE", 2, R"({"title":"T\u0032","content":"c"})"},
+        {"id-3", "LOGIN", 1, "not json"},
+    };
+    for (const ItemToSeal& item : plain) {
+      SealedItem sealed = seal(item);
+      if (item.id == "id-2" && tag_of_second) sealed.auth_tag = tag_of_second;
+      std::string json = testing::sealed_item_json(sealed, "2026-01-01").dump();
+      if (item.id == "id-1") {
+        const std::size_t blob = json.find(sealed.encrypted_blob);
+        json.replace(blob, 1, "\\u00" + hex_encode(as_bytes(sealed.encrypted_blob.substr(0, 1))));
+      }
+      body += (body.size() > 1 ? "," : "") + json;
+    }
+    return body + "]";
+  };
+  const std::string zero_tag = base64_encode(Bytes(16));
+  for (const char* tag_of_second : {static_cast<const char*>(nullptr), zero_tag.c_str()}) {
+    const std::string body = answer(tag_of_second);
+    for (const RecordContent content : {RecordContent::Everything, RecordContent::Texts, RecordContent::Listing}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(content)) + (tag_of_second ? " with a damaged item" : ""));
+      auto copied_items = read_vault_items(body);
+      auto items = read_vault_items(body);
+      ASSERT_TRUE(items.ok() && copied_items.ok()) << body;
+      const auto copied = decrypt_vault_items(copied_items->items(), vault_key, kAccount, content);
+      const auto in_place = decrypt_vault_items(std::move(*items), vault_key, kAccount, content);
+      ASSERT_EQ(copied.ok(), in_place.ok());
+      if (!copied.ok()) {
+        EXPECT_EQ(in_place.error().message(), copied.error().message());
+        EXPECT_EQ(copied.error().message(),
+                  "decrypt_vault_record 'id-2': Falha na cifragem ou autenticação AEAD AES-256-GCM");
+        continue;
+      }
+      ASSERT_EQ(copied->size(), 3u);
+      ASSERT_EQ(in_place->size(), 3u);
+      EXPECT_EQ((*in_place)[1].title, "T2");
+      for (std::size_t i = 0; i < 3; ++i) expect_same_record((*copied)[i], (*in_place)[i]);
+    }
+  }
 }
 
 TEST_F(RecordCryptoTest, AListingKeepsNoSecret) {

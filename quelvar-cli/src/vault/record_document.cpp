@@ -83,14 +83,30 @@ constexpr foundation::JsonShape kRecordShape{.expected = "a record document",
                                              .wording = foundation::JsonWording::FieldsWithoutValues,
                                              .other_roots = foundation::OtherRoots::Accepted};
 
-void fill_texts(VaultRecord& record, const RecordMembers& members, RecordContent content, RecordTexts& texts) {
+// Where a record's texts go: into the arena, or, for a document that stays as long as
+// the record, nowhere when they already lie in it.
+class TextKeeper {
+ public:
+  TextKeeper(RecordTexts& texts, std::string_view document, bool in_place)
+      : texts_(texts), document_(in_place ? document : std::string_view()) {}
+
+  std::string_view operator()(std::string_view text) const {
+    return offset_within(text, document_) ? text : texts_.keep(text);
+  }
+
+ private:
+  RecordTexts& texts_;
+  std::string_view document_;
+};
+
+void fill_texts(VaultRecord& record, const RecordMembers& members, RecordContent content, const TextKeeper& keep) {
   const auto text = [](const RecordMember& member) { return member.text.value_or(std::string_view()); };
-  record.title = !text(members.title).empty() ? texts.keep(text(members.title)) : record.id;
-  record.username = texts.keep(text(members.username));
-  record.url = texts.keep(text(members.url));
+  record.title = !text(members.title).empty() ? keep(text(members.title)) : record.id;
+  record.username = keep(text(members.username));
+  record.url = keep(text(members.url));
   if (content == RecordContent::Listing) return;
-  record.password = texts.keep(text(members.password));
-  record.notes = texts.keep(!text(members.notes).empty() ? text(members.notes) : text(members.content));
+  record.password = keep(text(members.password));
+  record.notes = keep(!text(members.notes).empty() ? text(members.notes) : text(members.content));
 }
 
 bool starts_an_object(std::string_view text) {
@@ -157,13 +173,15 @@ RecordDocumentReader::RecordDocumentReader() : parser_(std::make_unique<Parser>(
 RecordDocumentReader::~RecordDocumentReader() = default;
 
 VaultRecord RecordDocumentReader::read(const VaultItemDto& item, std::span<const std::uint8_t> document,
-                                       RecordTexts& texts, RecordContent content) {
+                                       RecordTexts& texts, RecordContent content, Place place) {
   const std::string_view text(reinterpret_cast<const char*>(document.data()), document.size());
+  const bool kept = place == Place::Kept;
+  const TextKeeper keep(texts, text, kept);
   VaultRecord record;
-  record.id = texts.keep(item.id);
-  record.record_type = texts.keep(item.record_type);
+  record.id = kept ? item.id : texts.keep(item.id);
+  record.record_type = kept ? item.record_type : texts.keep(item.record_type);
   record.version = item.version;
-  if (content == RecordContent::Everything) record.document = texts.keep(text);
+  if (content == RecordContent::Everything) record.document = keep(text);
 
   // Both readings keep the same rules (no NUL, no byte-order mark, nesting up to
   // kMaxJsonDepth) and fill the same table. The quick one takes objects only and
@@ -173,7 +191,7 @@ VaultRecord RecordDocumentReader::read(const VaultItemDto& item, std::span<const
     RecordMembers members(false);
     if (parser_->read(text, members)) {
       record.document_is_json = true;
-      fill_texts(record, members, content, texts);
+      fill_texts(record, members, content, keep);
     }
   }
   parser_->wipe_decoded();
@@ -183,7 +201,7 @@ VaultRecord RecordDocumentReader::read(const VaultItemDto& item, std::span<const
   foundation::JsonDecoder decoder(kRecordShape, &members);
   if (decode_json_document<foundation::WipingString>(text, decoder)) {
     record.document_is_json = true;
-    fill_texts(record, members, content, texts);
+    fill_texts(record, members, content, keep);
     return record;
   }
   record.title = record.id;

@@ -21,12 +21,21 @@ namespace quelvar {
 /// tree. The parser indexes the document where it lies and is never handed its text:
 /// strings are taken where they stand in the document, and the few with an escape are
 /// decoded into a buffer of the reader's own, wiped after each document. The texts a
-/// record keeps are copied into the arena it is given.
+/// record keeps are copied into the arena it is given, unless the document stays.
 class RecordDocumentReader {
  public:
   /// Bytes that must be readable after the end of each document handed to read():
   /// the parser reads whole blocks and ignores what lies past the end.
   static const std::size_t kPadding;
+
+  /// How long the document and the item's texts handed to read() stay where they are.
+  enum class Place {
+    /// Only for the call: the record's texts are copied into the arena.
+    Borrowed,
+    /// As long as the record (the items answer the record was opened in): the texts
+    /// that lie in them are taken where they stand, only the others are copied.
+    Kept,
+  };
 
   RecordDocumentReader();
   ~RecordDocumentReader();
@@ -34,10 +43,10 @@ class RecordDocumentReader {
   RecordDocumentReader& operator=(const RecordDocumentReader&) = delete;
 
   /// The record for item whose decrypted document is `document`; kPadding bytes
-  /// after it must be readable. What the record keeps is copied into texts; the
-  /// caller still owns (and wipes) the plaintext.
+  /// after it must be readable. What the record keeps and does not find in a kept
+  /// place is copied into texts; the caller still owns (and wipes) the plaintext.
   VaultRecord read(const VaultItemDto& item, std::span<const std::uint8_t> document, RecordTexts& texts,
-                   RecordContent content = RecordContent::Everything);
+                   RecordContent content = RecordContent::Everything, Place place = Place::Borrowed);
 
  private:
   struct Parser;

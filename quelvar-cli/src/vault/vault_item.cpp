@@ -25,21 +25,22 @@ VaultItems::VaultItems(VaultItems&&) noexcept = default;
 VaultItems& VaultItems::operator=(VaultItems&&) noexcept = default;
 VaultItems::~VaultItems() = default;
 
+std::optional<std::span<char>> VaultItems::writable_in_answer(std::string_view text) {
+  if (!storage_) return std::nullopt;
+  AnswerBuffer& body = storage_->body;
+  const auto offset = offset_within(text, body.view());
+  if (!offset) return std::nullopt;
+  body.holds_secret();
+  return std::span<char>(body.data() + *offset, text.size());
+}
+
 void VaultItems::discard_front(std::size_t count) {
-  if (count == 0 || count >= items_.size() || !storage_) return;
-  // The answer lists items in order, so every text of the items still to come lies
-  // past the lowest text of the next one (or in the parser's own buffer).
-  const VaultItemDto& next = items_[count];
-  const char* start = storage_->body.data();
-  const char* end = start + storage_->body.size();
-  const char* lowest = end;
-  for (std::string_view text : {next.id, next.record_type, next.encrypted_blob, next.nonce, next.auth_tag,
-                                next.wrapped_record_key, next.key_nonce, next.key_auth_tag})
-    if (text.data() >= start && text.data() < lowest) lowest = text.data();
-  storage_->body.discard_front(static_cast<std::size_t>(lowest - start));
+  if (count == 0 || count >= items_.size()) return;
   if (items_.capacity() * sizeof(VaultItemDto) >= platform::LargeBlockAllocator<VaultItemDto>::kPagedFrom)
     platform::discard_pages(reinterpret_cast<char*>(items_.data()), count * sizeof(VaultItemDto));
 }
+
+void VaultItems::drop_list() { VaultItemList().swap(items_); }
 
 namespace {
 

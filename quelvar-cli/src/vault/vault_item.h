@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,10 +46,17 @@ class VaultItems {
 
   std::span<const VaultItemDto> items() const { return items_; }
 
-  /// Declares the first `count` items used up: the memory they alone fill, of the
-  /// answer (wiped first) and of the list, is given back where it has pages of its
-  /// own. Those items and their texts must not be read again; later ones stay.
+  /// The bytes of `text` where they lie in the answer, for a reader that decodes them
+  /// in place; nullopt for a text that lies elsewhere (one that had to be unescaped).
+  /// From then on the answer is wiped before it goes, as it may hold plaintext.
+  std::optional<std::span<char>> writable_in_answer(std::string_view text);
+
+  /// Declares the first `count` items used up: the list's memory they alone fill is
+  /// given back where it has pages of its own. Those items must not be read again;
+  /// their texts stay, as does the answer.
   void discard_front(std::size_t count);
+  /// Gives back the whole list; the answer and the texts stay.
+  void drop_list();
 
  private:
   struct Storage;

@@ -1,7 +1,10 @@
 #pragma once
 // A decrypted vault record as the commands see it, and the records of one vault. A
-// record's texts are secrets; they live in the RecordTexts arena of the VaultRecords
-// that holds the record (wiped when it goes), and the record only points into it.
+// record's texts are secrets; they live where the VaultRecords that holds the record
+// keeps them, and the record only points there: in the items answer itself, where each
+// record was opened in the place of its ciphertext, or in the RecordTexts arena (texts
+// that had to be unescaped or repaired, and records made by hand). Both are wiped when
+// the records go.
 
 #include <cstdint>
 #include <span>
@@ -12,6 +15,7 @@
 
 #include "platform/memory.h"
 #include "vault/record_texts.h"
+#include "vault/vault_item.h"
 
 namespace quelvar {
 
@@ -36,13 +40,13 @@ struct VaultRecord {
 /// Records as they are made; a large vault's list gets pages of its own.
 using VaultRecordList = std::vector<VaultRecord, platform::LargeBlockAllocator<VaultRecord>>;
 
-/// The records of one vault in the service's order, with the arena their texts live
-/// in. Moving it keeps every record's texts where they are.
+/// The records of one vault in the service's order, with the answer and the arena
+/// their texts live in. Moving it keeps every record's texts where they are.
 class VaultRecords {
  public:
   VaultRecords() = default;
-  VaultRecords(VaultRecordList records, RecordTexts texts)
-      : texts_(std::move(texts)), records_(std::move(records)) {}
+  VaultRecords(VaultRecordList records, RecordTexts texts, VaultItems answer = {})
+      : answer_(std::move(answer)), texts_(std::move(texts)), records_(std::move(records)) {}
   VaultRecords(VaultRecords&&) noexcept = default;
   VaultRecords& operator=(VaultRecords&&) noexcept = default;
 
@@ -53,6 +57,7 @@ class VaultRecords {
   void clear() {
     records_.clear();
     texts_.clear();
+    answer_ = VaultItems();
   }
 
   std::span<const VaultRecord> all() const { return records_; }
@@ -64,6 +69,7 @@ class VaultRecords {
   const VaultRecord& operator[](std::size_t i) const { return records_[i]; }
 
  private:
+  VaultItems answer_;
   RecordTexts texts_;
   VaultRecordList records_;
 };
