@@ -34,7 +34,6 @@ AnswerBuffer::AnswerBuffer(AnswerBuffer&& other) noexcept
       read_past_end_(other.read_past_end_),
       reserved_(std::exchange(other.reserved_, 0)),
       committed_(std::exchange(other.committed_, 0)),
-      discarded_(std::exchange(other.discarded_, 0)),
       wipes_(std::exchange(other.wipes_, true)) {}
 
 AnswerBuffer& AnswerBuffer::operator=(AnswerBuffer&& other) noexcept {
@@ -46,7 +45,6 @@ AnswerBuffer& AnswerBuffer::operator=(AnswerBuffer&& other) noexcept {
     read_past_end_ = other.read_past_end_;
     reserved_ = std::exchange(other.reserved_, 0);
     committed_ = std::exchange(other.committed_, 0);
-    discarded_ = std::exchange(other.discarded_, 0);
     wipes_ = std::exchange(other.wipes_, true);
   }
   return *this;
@@ -55,8 +53,8 @@ AnswerBuffer& AnswerBuffer::operator=(AnswerBuffer&& other) noexcept {
 void AnswerBuffer::clear() {
   if (!data_) return;
   if (reserved_) {
-    // Only what was written and not yet discarded; the rest was never touched.
-    if (wipes_) sodium_memzero(data_ + discarded_, size_ - discarded_);
+    // Only what was written; the rest was never touched.
+    if (wipes_) sodium_memzero(data_, size_);
     platform::release_pages(data_, reserved_);
   } else if (wipes_) {
     foundation::WipingAllocator<char>{}.deallocate(data_, capacity_ + read_past_end_);  // wipes it all
@@ -64,16 +62,8 @@ void AnswerBuffer::clear() {
     std::allocator<char>{}.deallocate(data_, capacity_ + read_past_end_);
   }
   data_ = nullptr;
-  size_ = capacity_ = reserved_ = committed_ = discarded_ = 0;
+  size_ = capacity_ = reserved_ = committed_ = 0;
   wipes_ = true;
-}
-
-void AnswerBuffer::discard_front(std::size_t size) {
-  size = std::min(size, size_);
-  if (!reserved_ || size <= discarded_) return;
-  if (wipes_) sodium_memzero(data_ + discarded_, size - discarded_);
-  platform::discard_pages(data_, size);
-  discarded_ = size;
 }
 
 bool AnswerBuffer::reserve(std::size_t size) {

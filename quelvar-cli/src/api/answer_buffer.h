@@ -53,10 +53,6 @@ class AnswerBuffer {
 
   /// Wipes every byte and gives the memory back; the buffer is then empty.
   void clear();
-  /// Wipes the first `size` bytes, which the owner is done with, and gives back the
-  /// pages they fill (a large buffer only). They must not be read again; view() still
-  /// spans them.
-  void discard_front(std::size_t size);
 
   /// For an answer that can carry no secret (the vault listing: identifiers, record
   /// types and ciphertext the service holds anyway): its bytes are then given back
@@ -80,7 +76,6 @@ class AnswerBuffer {
   std::size_t read_past_end_ = 0;
   std::size_t reserved_ = 0;   // address space of a paged buffer (0: on the heap)
   std::size_t committed_ = 0;  // of it, the bytes that are usable memory
-  std::size_t discarded_ = 0;  // bytes at the front already wiped and given back
   bool wipes_ = true;
 };
 

@@ -192,50 +192,50 @@ std::span<char> RecordOpener::writable_copy(std::string_view text) {
 }
 
 void RecordOpener::end_item() {
-  Buffers& b = *buffers_;
-  foundation::wipe_memory(b.record_key.data(), std::exchange(b.record_key_written, 0));
-  foundation::wipe_memory(b.plaintext.data(), std::exchange(b.plaintext_written, 0));
+  Buffers& buffers = *buffers_;
+  foundation::wipe_memory(buffers.record_key.data(), std::exchange(buffers.record_key_written, 0));
+  foundation::wipe_memory(buffers.plaintext.data(), std::exchange(buffers.plaintext_written, 0));
 }
 
 Result<foundation::ByteView> unwrap_record_key(RecordOpener& opener, foundation::ByteView vault_key, const VaultItemDto& item,
                                    std::string_view account_id) {
-  RecordOpener::Buffers& b = *opener.buffers_;
-  if (!base64_decode_into(trimmed(item.wrapped_record_key), b.sealed))
+  RecordOpener::Buffers& buffers = *opener.buffers_;
+  if (!base64_decode_into(trimmed(item.wrapped_record_key), buffers.sealed))
     return CliError::crypto("wrapped_record_key base64 inválido");
-  if (auto nonce = b.decode_nonce(item.key_nonce, "key_nonce base64 inválido"); !nonce) return std::move(nonce).error();
-  if (auto tag = b.decode_tag(item.key_auth_tag, "key_auth_tag base64 inválido"); !tag) return std::move(tag).error();
+  if (auto nonce = buffers.decode_nonce(item.key_nonce, "key_nonce base64 inválido"); !nonce) return std::move(nonce).error();
+  if (auto tag = buffers.decode_tag(item.key_auth_tag, "key_auth_tag base64 inválido"); !tag) return std::move(tag).error();
 
-  b.start_associated_data(kRecordKeyWrapLabel, account_id, item.id);
-  RecordOpener::Buffers::make_room(b.record_key, b.sealed.size());
-  b.record_key_written = std::max(b.record_key_written, b.sealed.size());
+  buffers.start_associated_data(kRecordKeyWrapLabel, account_id, item.id);
+  RecordOpener::Buffers::make_room(buffers.record_key, buffers.sealed.size());
+  buffers.record_key_written = std::max(buffers.record_key_written, buffers.sealed.size());
   const auto failure = [&item](const std::string& text) {
     return CliError::crypto("unwrap_record_key '" + clip_outside_text(item.id) + "': " + text);
   };
-  if (!b.aead.open_with_kept_key(vault_key, b.nonce, as_bytes(b.associated_data), b.sealed, b.tag, b.record_key.span()))
+  if (!buffers.aead.open_with_kept_key(vault_key, buffers.nonce, as_bytes(buffers.associated_data), buffers.sealed, buffers.tag, buffers.record_key.span()))
     return failure(aead_failure());
-  if (b.sealed.size() != kRecordKeySize) return failure(invalid_input("Tamanho de chave de registro inválido"));
-  return foundation::ByteView(b.record_key.span().first(kRecordKeySize));
+  if (buffers.sealed.size() != kRecordKeySize) return failure(invalid_input("Tamanho de chave de registro inválido"));
+  return foundation::ByteView(buffers.record_key.span().first(kRecordKeySize));
 }
 
 Result<VaultRecord> decrypt_vault_record(RecordOpener& opener, foundation::ByteView record_key, const VaultItemDto& item,
                                          std::string_view account_id) {
-  RecordOpener::Buffers& b = *opener.buffers_;
-  if (!base64_decode_into(trimmed(item.encrypted_blob), b.sealed)) return CliError::crypto("encrypted_blob base64 inválido");
-  RecordOpener::Buffers::make_room(b.plaintext, b.sealed.size() + RecordDocumentReader::kPadding);
-  b.plaintext_written = std::max(b.plaintext_written, b.sealed.size());
-  return b.open_record(record_key, item, account_id, b.sealed, b.plaintext.span().first(b.sealed.size()),
+  RecordOpener::Buffers& buffers = *opener.buffers_;
+  if (!base64_decode_into(trimmed(item.encrypted_blob), buffers.sealed)) return CliError::crypto("encrypted_blob base64 inválido");
+  RecordOpener::Buffers::make_room(buffers.plaintext, buffers.sealed.size() + RecordDocumentReader::kPadding);
+  buffers.plaintext_written = std::max(buffers.plaintext_written, buffers.sealed.size());
+  return buffers.open_record(record_key, item, account_id, buffers.sealed, buffers.plaintext.span().first(buffers.sealed.size()),
                        RecordDocumentReader::Place::Borrowed);
 }
 
 Result<VaultRecord> decrypt_vault_record_in_place(RecordOpener& opener, foundation::ByteView record_key, const VaultItemDto& item,
                                                   std::span<char> blob, std::string_view account_id) {
-  RecordOpener::Buffers& b = *opener.buffers_;
+  RecordOpener::Buffers& buffers = *opener.buffers_;
   const std::string_view text = trimmed(std::string_view(blob.data(), blob.size()));
   const auto place = blob.subspan(static_cast<std::size_t>(text.data() - blob.data()), text.size());
   const auto decoded = base64_decode_in_place(place);
   if (!decoded) return CliError::crypto("encrypted_blob base64 inválido");
   const std::span<std::uint8_t> sealed(reinterpret_cast<std::uint8_t*>(place.data()), *decoded);
-  return b.open_record(record_key, item, account_id, sealed, sealed, RecordDocumentReader::Place::Kept);
+  return buffers.open_record(record_key, item, account_id, sealed, sealed, RecordDocumentReader::Place::Kept);
 }
 
 namespace {
