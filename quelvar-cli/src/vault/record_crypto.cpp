@@ -197,13 +197,15 @@ void RecordOpener::end_item() {
   foundation::wipe_memory(buffers.plaintext.data(), std::exchange(buffers.plaintext_written, 0));
 }
 
-Result<foundation::ByteView> unwrap_record_key(RecordOpener& opener, foundation::ByteView vault_key, const VaultItemDto& item,
-                                   std::string_view account_id) {
+Result<foundation::ByteView> unwrap_record_key(RecordOpener& opener, foundation::ByteView vault_key,
+                                               const VaultItemDto& item, std::string_view account_id) {
   RecordOpener::Buffers& buffers = *opener.buffers_;
   if (!base64_decode_into(trimmed(item.wrapped_record_key), buffers.sealed))
     return CliError::crypto("wrapped_record_key base64 inválido");
-  if (auto nonce = buffers.decode_nonce(item.key_nonce, "key_nonce base64 inválido"); !nonce) return std::move(nonce).error();
-  if (auto tag = buffers.decode_tag(item.key_auth_tag, "key_auth_tag base64 inválido"); !tag) return std::move(tag).error();
+  if (auto nonce = buffers.decode_nonce(item.key_nonce, "key_nonce base64 inválido"); !nonce)
+    return std::move(nonce).error();
+  if (auto tag = buffers.decode_tag(item.key_auth_tag, "key_auth_tag base64 inválido"); !tag)
+    return std::move(tag).error();
 
   buffers.start_associated_data(kRecordKeyWrapLabel, account_id, item.id);
   RecordOpener::Buffers::make_room(buffers.record_key, buffers.sealed.size());
@@ -211,24 +213,27 @@ Result<foundation::ByteView> unwrap_record_key(RecordOpener& opener, foundation:
   const auto failure = [&item](const std::string& text) {
     return CliError::crypto("unwrap_record_key '" + clip_outside_text(item.id) + "': " + text);
   };
-  if (!buffers.aead.open_with_kept_key(vault_key, buffers.nonce, as_bytes(buffers.associated_data), buffers.sealed, buffers.tag, buffers.record_key.span()))
+  if (!buffers.aead.open_with_kept_key(vault_key, buffers.nonce, as_bytes(buffers.associated_data), buffers.sealed,
+                                       buffers.tag, buffers.record_key.span()))
     return failure(aead_failure());
   if (buffers.sealed.size() != kRecordKeySize) return failure(invalid_input("Tamanho de chave de registro inválido"));
   return foundation::ByteView(buffers.record_key.span().first(kRecordKeySize));
 }
 
-Result<VaultRecord> decrypt_vault_record(RecordOpener& opener, foundation::ByteView record_key, const VaultItemDto& item,
-                                         std::string_view account_id) {
+Result<VaultRecord> decrypt_vault_record(RecordOpener& opener, foundation::ByteView record_key,
+                                         const VaultItemDto& item, std::string_view account_id) {
   RecordOpener::Buffers& buffers = *opener.buffers_;
-  if (!base64_decode_into(trimmed(item.encrypted_blob), buffers.sealed)) return CliError::crypto("encrypted_blob base64 inválido");
+  if (!base64_decode_into(trimmed(item.encrypted_blob), buffers.sealed))
+    return CliError::crypto("encrypted_blob base64 inválido");
   RecordOpener::Buffers::make_room(buffers.plaintext, buffers.sealed.size() + RecordDocumentReader::kPadding);
   buffers.plaintext_written = std::max(buffers.plaintext_written, buffers.sealed.size());
-  return buffers.open_record(record_key, item, account_id, buffers.sealed, buffers.plaintext.span().first(buffers.sealed.size()),
-                       RecordDocumentReader::Place::Borrowed);
+  return buffers.open_record(record_key, item, account_id, buffers.sealed,
+                             buffers.plaintext.span().first(buffers.sealed.size()), RecordDocumentReader::Place::Borrowed);
 }
 
-Result<VaultRecord> decrypt_vault_record_in_place(RecordOpener& opener, foundation::ByteView record_key, const VaultItemDto& item,
-                                                  std::span<char> blob, std::string_view account_id) {
+Result<VaultRecord> decrypt_vault_record_in_place(RecordOpener& opener, foundation::ByteView record_key,
+                                                  const VaultItemDto& item, std::span<char> blob,
+                                                  std::string_view account_id) {
   RecordOpener::Buffers& buffers = *opener.buffers_;
   const std::string_view text = trimmed(std::string_view(blob.data(), blob.size()));
   const auto place = blob.subspan(static_cast<std::size_t>(text.data() - blob.data()), text.size());
