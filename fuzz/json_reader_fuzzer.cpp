@@ -36,12 +36,12 @@ void check(bool condition, const char* what) {
 class CheckingSink final : public JsonValueSink {
  public:
   bool scalar(const JsonScalar& value) override {
-    if (value.type == JsonType::String) check(foundation::is_valid_utf8(value.text), "a string handed over is not UTF-8");
+    if (value.type == JsonType::String) check(is_valid_utf8(value.text), "a string handed over is not UTF-8");
     return true;
   }
   bool start_object() override { return true; }
   bool key(std::string_view name) override {
-    check(foundation::is_valid_utf8(name), "a member name handed over is not UTF-8");
+    check(is_valid_utf8(name), "a member name handed over is not UTF-8");
     return true;
   }
   bool end_object() override { return true; }
