@@ -116,13 +116,18 @@ Result<Command> parse_options_only(const std::vector<std::string>& arguments, st
   return Command{std::move(command)};
 }
 
-// The command as it stands before its options are read.
 template <class C>
-C initial_command(const Defaults& defaults) {
+C with_session_defaults(const Defaults& defaults) {
   C command;
   command.session_file = defaults.session_file;
   command.session_key_env = kDefaultSessionKeyEnv;
   return command;
+}
+
+// The command as it stands before its options are read.
+template <class C>
+C initial_command(const Defaults& defaults) {
+  return with_session_defaults<C>(defaults);
 }
 template <>
 DeviceInitCommand initial_command(const Defaults& defaults) {
@@ -134,9 +139,7 @@ LockCommand initial_command(const Defaults& defaults) {
 }
 template <>
 LoginCommand initial_command(const Defaults& defaults) {
-  LoginCommand command;
-  command.session_file = defaults.session_file;
-  command.session_key_env = kDefaultSessionKeyEnv;
+  LoginCommand command = with_session_defaults<LoginCommand>(defaults);
   command.api_url = kDefaultApiUrl;
   command.device_key_file = defaults.device_key_file;
   return command;
