@@ -1,6 +1,6 @@
 #include "api/answer_buffer.h"
 
-#include <sodium.h>
+#include "foundation/wipe_memory.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -54,7 +54,7 @@ void AnswerBuffer::clear() {
   if (!data_) return;
   if (reserved_) {
     // Only what was written; the rest was never touched.
-    if (wipes_) sodium_memzero(data_, size_);
+    if (wipes_) foundation::wipe_memory(data_, size_);
     platform::release_pages(data_, reserved_);
   } else if (wipes_) {
     foundation::WipingAllocator<char>{}.deallocate(data_, capacity_ + read_past_end_);  // wipes it all

@@ -1,6 +1,6 @@
 #include "api/curl_memory.h"
 
-#include <sodium.h>
+#include "foundation/wipe_memory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +20,7 @@ struct CurlHeap {
   // Where the process's own free already wipes (every build but the sanitizer's), a
   // second wipe here would only cost.
   static void wipe(void* block, std::size_t size) {
-    if (!platform::heap_wipes_freed_blocks()) sodium_memzero(block, size);
+    if (!platform::heap_wipes_freed_blocks()) foundation::wipe_memory(block, size);
   }
 };
 

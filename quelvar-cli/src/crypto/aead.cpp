@@ -9,6 +9,7 @@
 
 #include "crypto/openssl_init.h"
 #include "crypto/sodium_init.h"
+#include "foundation/wipe_memory.h"
 
 namespace quelvar {
 namespace {
@@ -68,8 +69,8 @@ struct Aes256GcmOpener::Context {
   crypto_aead_aes256gcm_state kept_state{};
 
   ~Context() {
-    sodium_memzero(kept_key.data(), kept_key.size());
-    sodium_memzero(&kept_state, sizeof kept_state);
+    foundation::wipe_memory(kept_key.data(), kept_key.size());
+    foundation::wipe_memory(&kept_state, sizeof kept_state);
   }
 };
 

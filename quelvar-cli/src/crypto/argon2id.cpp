@@ -7,6 +7,7 @@
 
 #include "crypto/sodium_init.h"
 #include "platform/memory.h"
+#include "foundation/wipe_memory.h"
 
 namespace quelvar {
 namespace {
@@ -26,7 +27,7 @@ int allocate_working_memory(std::uint8_t** memory, std::size_t size) {
 // trusting the library's build-time default, then unmapped.
 void free_working_memory(std::uint8_t* memory, std::size_t size) {
   if (memory == nullptr) return;
-  sodium_memzero(memory, size);
+  foundation::wipe_memory(memory, size);
   platform::unmap_working_memory(memory, size);
 }
 

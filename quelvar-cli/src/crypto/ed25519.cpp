@@ -5,6 +5,7 @@
 #include <cassert>
 
 #include "crypto/sodium_init.h"
+#include "foundation/wipe_memory.h"
 
 namespace quelvar {
 namespace {
@@ -18,7 +19,7 @@ struct ExpandedKey {
     ensure_sodium_initialised();
     crypto_sign_seed_keypair(public_key.data(), secret_key.data(), seed.data());
   }
-  ~ExpandedKey() { sodium_memzero(secret_key.data(), secret_key.size()); }
+  ~ExpandedKey() { foundation::wipe_memory(secret_key.data(), secret_key.size()); }
 };
 
 }  // namespace
@@ -38,7 +39,7 @@ Ed25519Signer::Ed25519Signer(foundation::ByteView seed) {
   crypto_sign_seed_keypair(public_key_.data(), secret_key_.data(), seed.data());
 }
 
-Ed25519Signer::~Ed25519Signer() { sodium_memzero(secret_key_.data(), secret_key_.size()); }
+Ed25519Signer::~Ed25519Signer() { foundation::wipe_memory(secret_key_.data(), secret_key_.size()); }
 
 bool Ed25519Signer::made_from(foundation::ByteView seed) const {
   return seed.size() == kEd25519SeedSize && crypto_verify_32(secret_key_.data(), seed.data()) == 0;

@@ -5,6 +5,7 @@
 #include <cassert>
 
 #include "crypto/sodium_init.h"
+#include "foundation/wipe_memory.h"
 
 namespace quelvar {
 namespace {
@@ -59,7 +60,7 @@ foundation::SecretBuffer hmac_sha256(foundation::ByteView key, foundation::ByteV
   crypto_auth_hmacsha256_update(&state, message.data(), message.size());
   foundation::SecretBuffer out(32);
   crypto_auth_hmacsha256_final(&state, out.data());
-  sodium_memzero(&state, sizeof state);
+  foundation::wipe_memory(&state, sizeof state);
   return out;
 }
 
@@ -70,7 +71,7 @@ foundation::SecretBuffer hmac_sha512(foundation::ByteView key, foundation::ByteV
   crypto_auth_hmacsha512_update(&state, message.data(), message.size());
   foundation::SecretBuffer out(64);
   crypto_auth_hmacsha512_final(&state, out.data());
-  sodium_memzero(&state, sizeof state);
+  foundation::wipe_memory(&state, sizeof state);
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "crypto/random.h"
+#include "foundation/wipe_memory.h"
 
 namespace quelvar {
 namespace {
@@ -68,7 +69,7 @@ std::optional<foundation::SecretBuffer> oprf_finalize(foundation::ByteView input
   crypto_hash_sha512_update(&state, unblinded->data(), unblinded->size());
   crypto_hash_sha512_update(&state, reinterpret_cast<const std::uint8_t*>(kFinalize.data()), kFinalize.size());
   crypto_hash_sha512_final(&state, output.data());
-  sodium_memzero(&state, sizeof state);
+  foundation::wipe_memory(&state, sizeof state);
   return output;
 }
 

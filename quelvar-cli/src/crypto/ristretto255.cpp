@@ -6,6 +6,7 @@
 #include <cassert>
 
 #include "crypto/sodium_init.h"
+#include "foundation/wipe_memory.h"
 
 namespace quelvar {
 namespace {
@@ -20,7 +21,7 @@ void sha512_of(std::uint8_t* out, const Parts&... parts) {
   crypto_hash_sha512_init(&state);
   (crypto_hash_sha512_update(&state, parts.data(), parts.size()), ...);
   crypto_hash_sha512_final(&state, out);
-  sodium_memzero(&state, sizeof state);
+  foundation::wipe_memory(&state, sizeof state);
 }
 
 bool has_size(foundation::ByteView bytes, std::size_t size) { return bytes.size() == size; }

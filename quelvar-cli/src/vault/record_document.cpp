@@ -1,7 +1,7 @@
 #include "vault/record_document.h"
 
 #include <simdjson.h>
-#include <sodium.h>
+#include "foundation/wipe_memory.h"
 
 #include <algorithm>
 #include <optional>
@@ -131,7 +131,7 @@ struct RecordDocumentReader::Parser {
   ~Parser() { wipe_decoded(); }
 
   void wipe_decoded() {
-    if (decoded_written > 0) sodium_memzero(decoded.data(), decoded_written);
+    if (decoded_written > 0) foundation::wipe_memory(decoded.data(), decoded_written);
     decoded_written = 0;
   }
 
