@@ -66,9 +66,10 @@ void AnswerBuffer::clear() {
   wipes_ = true;
 }
 
-bool AnswerBuffer::reserve(std::size_t size) {
+bool AnswerBuffer::reserve(std::size_t size, std::size_t ceiling) {
   if (data_ && size <= capacity_) return true;
-  if (size + read_past_end_ >= kPagedFrom) return take_pages(platform::rounded_to_pages(size + read_past_end_), size);
+  if (size + read_past_end_ >= kPagedFrom)
+    return take_pages(platform::rounded_to_pages(std::max(size, ceiling) + read_past_end_), size);
   return take_heap(size);
 }
 

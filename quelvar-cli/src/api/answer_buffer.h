@@ -34,9 +34,11 @@ class AnswerBuffer {
   ~AnswerBuffer() { clear(); }
 
   /// Room for a body of exactly size bytes (a declared length), in one allocation;
-  /// the buffer has memory afterwards even for size 0.
+  /// the buffer has memory afterwards even for size 0. A body large enough for pages
+  /// of its own keeps the address space for `ceiling` bytes, so that it never moves
+  /// should more arrive than was declared.
   /// False when the memory cannot be had.
-  bool reserve(std::size_t size);
+  bool reserve(std::size_t size, std::size_t ceiling = 0);
   /// Appends bytes; the body may grow up to ceiling bytes in all. False (nothing
   /// appended) past the ceiling or when the memory cannot be had.
   bool append(std::string_view bytes, std::size_t ceiling);
@@ -48,6 +50,9 @@ class AnswerBuffer {
   bool empty() const { return size_ == 0; }
   std::string_view view() const { return {data_, size_}; }
   operator std::string_view() const { return view(); }
+  /// The body lies in pages of its own that it never leaves while it grows up to
+  /// ceiling bytes: what it holds can be read where it lies while more is appended.
+  bool stays_in_place(std::size_t ceiling) const { return reserved_ != 0 && reserved_ - read_past_end_ >= ceiling; }
   /// Readable bytes after the end of the body (none before the buffer has memory).
   std::size_t read_past_end() const { return data_ ? read_past_end_ : 0; }
 

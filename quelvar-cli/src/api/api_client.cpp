@@ -44,6 +44,18 @@ asio::awaitable<Result<json>> ApiClient::send_authenticated(std::string_view met
 
 asio::awaitable<Result<HttpResponse>> ApiClient::send_with_proof(AuthenticatedRequest request,
                                                                  const DeviceKey& device_key) {
+  return send_with_proof(std::move(request), device_key, nullptr);
+}
+
+asio::awaitable<Result<HttpResponse>> ApiClient::send_with_proof(AuthenticatedRequest request,
+                                                                 const DeviceKey& device_key,
+                                                                 ArrivingBodyReader& reader) {
+  return send_with_proof(std::move(request), device_key, &reader);
+}
+
+asio::awaitable<Result<HttpResponse>> ApiClient::send_with_proof(AuthenticatedRequest request,
+                                                                 const DeviceKey& device_key,
+                                                                 ArrivingBodyReader* reader) {
   HttpRequest http;
   http.method = std::move(request.method);
   http.url = base_url_ + request.path;
@@ -63,6 +75,7 @@ asio::awaitable<Result<HttpResponse>> ApiClient::send_with_proof(AuthenticatedRe
   if (request.body) http.body = compact_json_text(*request.body);
   http.answer_ceiling = request.answer_ceiling;
   http.answer_read_past_end = request.answer_read_past_end;
+  if (reader) co_return co_await transport_->perform(std::move(http), *reader);
   co_return co_await transport_->perform(std::move(http));
 }
 

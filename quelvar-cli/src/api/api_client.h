@@ -22,6 +22,7 @@
 #include <asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
+#include "api/arriving_body.h"
 #include "api/http_message.h"
 #include "core/json_document.h"
 #include "core/result.h"
@@ -71,6 +72,9 @@ class ApiClient {
   /// otherwise only transport failures are errors: judge the answer with
   /// require_success.
   asio::awaitable<Result<HttpResponse>> send_with_proof(AuthenticatedRequest request, const DeviceKey& device_key);
+  /// The same, while `reader` reads the body as it arrives (api/arriving_body.h).
+  asio::awaitable<Result<HttpResponse>> send_with_proof(AuthenticatedRequest request, const DeviceKey& device_key,
+                                                        ArrivingBodyReader& reader);
 
   /// Sends one request as given (absolute URL, caller's headers). Only transport
   /// failures are errors (Network); judge the answer with read_json_response or
@@ -82,6 +86,9 @@ class ApiClient {
   asio::awaitable<Result<HttpResponse>> send(HttpRequest request);
 
  private:
+  asio::awaitable<Result<HttpResponse>> send_with_proof(AuthenticatedRequest request, const DeviceKey& device_key,
+                                                        ArrivingBodyReader* reader);
+
   ApiClient(std::string base_url, std::shared_ptr<HttpTransport> transport)
       : base_url_(std::move(base_url)), transport_(std::move(transport)) {}
 

@@ -68,6 +68,8 @@ size_t on_body(char* data, size_t size, size_t count, void* transfer) {
     t->answer_out_of_memory = true;
     return kStopTransfer;
   }
+  if (t->arrival && t->response.stays_in_place(t->answer_ceiling))
+    t->arrival->publish(t->response.data(), t->response.size(), t->declared_size);
   return length;
 }
 
@@ -87,10 +89,11 @@ size_t on_header(char* data, size_t size, size_t count, void* transfer) {
         t->answer_too_large = true;
         return kStopTransfer;
       }
-      if (!t->response.reserve(static_cast<std::size_t>(declared))) {
+      if (!t->response.reserve(static_cast<std::size_t>(declared), t->answer_ceiling)) {
         t->answer_out_of_memory = true;
         return kStopTransfer;
       }
+      t->declared_size = static_cast<std::size_t>(declared);
     }
   }
   return size * count;
@@ -106,6 +109,8 @@ int on_request_ready(void* transfer, char*, char*, int, int) {
 }  // namespace
 
 CurlTransfer::~CurlTransfer() {
+  // A body the response did not take (a failed transfer) may still be being read.
+  if (arrival && response.data()) arrival->keep(std::move(response));
   if (headers) curl_slist_free_all(headers);
   foundation::wipe_string(body);  // request bodies may carry login material
 }
@@ -184,6 +189,7 @@ CURLcode configure_transfer(CurlTransfer& transfer, HttpRequest& request, const 
   // loop, and curl's default of 16 KiB makes thousands of them for a vault listing.
   if (request.answer_ceiling > kDefaultAnswerCeiling) set(CURLOPT_BUFFERSIZE, kLargeAnswerReadSize);
   transfer.response = AnswerBuffer(request.answer_read_past_end);
+  transfer.arrival = std::move(request.arrival);
 
   bool has_content_type = false;
   for (auto& [name, value] : request.headers) {

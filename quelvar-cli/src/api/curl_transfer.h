@@ -21,6 +21,7 @@
 #include <string>
 
 #include "api/answer_buffer.h"
+#include "api/arriving_body.h"
 #include "api/http_message.h"
 #include "api/http_transport.h"
 
@@ -37,7 +38,12 @@ struct CurlTransfer {
   std::string body;
   /// The answer body, with the read-ahead room the request asked for.
   AnswerBuffer response;
+  /// Told of every piece of the body once it lies where it stays (none: nobody reads
+  /// it before the transfer ends).
+  std::shared_ptr<AnswerArrival> arrival;
   std::size_t answer_ceiling = kDefaultAnswerCeiling;
+  /// The length the final answer announced (0: none).
+  std::size_t declared_size = 0;
   /// The status line and headers of the final (non-1xx) answer have all arrived.
   bool final_headers_seen = false;
   /// The answer announced or sent more than answer_ceiling bytes; the transfer was stopped.

@@ -2,6 +2,7 @@
 // One HTTP request as the service client sends it and the answer it gets back.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,6 +11,8 @@
 #include "api/answer_buffer.h"
 
 namespace quelvar {
+
+class AnswerArrival;
 
 /// The most bytes an answer body may have unless the request says otherwise: every
 /// answer but the vault listing is a small JSON document or a breach range of a few
@@ -29,6 +32,8 @@ struct HttpRequest {
   /// Readable bytes the answer's reader needs after the end of the body (a reader
   /// that reads whole blocks says how many); the body is received with them in place.
   std::size_t answer_read_past_end = 0;
+  /// Set by the transport for a body read while it arrives (api/arriving_body.h).
+  std::shared_ptr<AnswerArrival> arrival = nullptr;
 };
 
 struct HttpResponse {

@@ -10,12 +10,14 @@
 
 #include <asio/associated_executor.hpp>
 #include <asio/async_result.hpp>
+#include <asio/co_spawn.hpp>
 #include <asio/dispatch.hpp>
 #include <asio/execution/outstanding_work.hpp>
 #include <asio/generic/stream_protocol.hpp>
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
+#include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include "api/curl_memory.h"
@@ -404,6 +406,32 @@ struct StartTransfer {
 asio::awaitable<Result<HttpResponse>> HttpTransport::perform(HttpRequest request) {
   return asio::async_initiate<const asio::use_awaitable_t<>&, void(Result<HttpResponse>)>(
       StartTransfer{impl_}, asio::use_awaitable, std::move(request));
+}
+
+namespace {
+
+asio::awaitable<void> end_arrival_with(asio::awaitable<Result<HttpResponse>> transfer,
+                                       std::shared_ptr<AnswerArrival> arrival) {
+  auto response = co_await std::move(transfer);
+  arrival->end(std::move(response));
+}
+
+}  // namespace
+
+// The transfer runs as a task of its own, so that this one is free to read what has
+// arrived; it hands its outcome over through the arrival.
+asio::awaitable<Result<HttpResponse>> HttpTransport::perform(HttpRequest request, ArrivingBodyReader& reader) {
+  const auto executor = co_await asio::this_coro::executor;
+  auto arrival = std::make_shared<AnswerArrival>(executor);
+  request.arrival = arrival;
+  asio::co_spawn(executor, end_arrival_with(perform(std::move(request)), arrival),
+                 [arrival](std::exception_ptr error) {
+                   if (error) arrival->end(std::move(error));
+                 });
+  std::size_t seen = 0;
+  while (!co_await arrival->hand_on(reader, seen)) {
+  }
+  co_return arrival->take_response();
 }
 
 }  // namespace quelvar

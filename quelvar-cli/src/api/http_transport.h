@@ -29,6 +29,7 @@
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 
+#include "api/arriving_body.h"
 #include "api/http_message.h"
 #include "core/result.h"
 
@@ -51,6 +52,9 @@ class HttpTransport {
   /// that cannot be sent) are Network errors carrying curl's text; any answer from the
   /// server, whatever its status, is a response.
   asio::awaitable<Result<HttpResponse>> perform(HttpRequest request);
+  /// The same, while `reader` reads the body as it arrives (api/arriving_body.h). It
+  /// returns once the transfer has ended and reader has seen every byte published.
+  asio::awaitable<Result<HttpResponse>> perform(HttpRequest request, ArrivingBodyReader& reader);
 
   ~HttpTransport();
   HttpTransport(const HttpTransport&) = delete;

@@ -21,11 +21,21 @@ std::string_view without_trailing_blanks(std::string_view text) {
 }  // namespace
 
 SimdjsonFeed::Outcome SimdjsonFeed::read(std::string_view text, std::size_t readable) {
+  const Outcome outcome = walk(text, readable, 1);
+  if (outcome != Outcome::Read) return outcome;
+  return decoder_.finish() ? Outcome::Read : Outcome::Refused;
+}
+
+SimdjsonFeed::Outcome SimdjsonFeed::read_element(std::string_view text, std::size_t readable) {
+  return walk(text, readable, 2);
+}
+
+SimdjsonFeed::Outcome SimdjsonFeed::walk(std::string_view text, std::size_t readable, std::size_t depth) {
   if ((byte_fault_ = foundation::find_json_byte_order_mark(text))) return Outcome::NotJson;
   unescaped_end_ = unescaped_;
   od::document document;
   error_code error = parser_.iterate(simdjson::padded_string_view(text.data(), text.size(), readable)).get(document);
-  if (!error) error = root(document);
+  if (!error) error = root(document, depth);
   if (stopped_) return Outcome::Refused;
   // Past the one value only white space may follow.
   if (!error && document.current_location().error() != simdjson::OUT_OF_BOUNDS) error = simdjson::TRAILING_CONTENT;
@@ -38,7 +48,7 @@ SimdjsonFeed::Outcome SimdjsonFeed::read(std::string_view text, std::size_t read
     error_ = error;
     return Outcome::NotJson;
   }
-  return decoder_.finish() ? Outcome::Read : Outcome::Refused;
+  return Outcome::Read;
 }
 
 std::string SimdjsonFeed::not_json_reason() const {
@@ -53,18 +63,18 @@ simdjson::error_code SimdjsonFeed::hand(bool more) {
   return simdjson::UNINITIALIZED;  // ends the walk; read() reports the decoder's stop
 }
 
-simdjson::error_code SimdjsonFeed::root(od::document& document) {
+simdjson::error_code SimdjsonFeed::root(od::document& document, std::size_t depth) {
   od::json_type type;
   if (auto error = document.type().get(type)) return error;
   if (type == od::json_type::object) {
     od::object object;
     if (auto error = document.get_object().get(object)) return error;
-    return members(object, 1);
+    return members(object, depth);
   }
   if (type == od::json_type::array) {
     od::array array;
     if (auto error = document.get_array().get(array)) return error;
-    return elements(array, 1);
+    return elements(array, depth);
   }
   return root_scalar(document, type);
 }

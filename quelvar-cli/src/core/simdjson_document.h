@@ -42,6 +42,9 @@ class SimdjsonFeed {
   /// Reads `text`, after which `readable` bytes in all can be read (at least
   /// simdjson::SIMDJSON_PADDING past its end); the parser must be allocated for it.
   Outcome read(std::string_view text, std::size_t readable);
+  /// Reads `text`, one element of an outermost array that the caller opened with the
+  /// decoder's start_array and will close itself: an object or array one level down.
+  Outcome read_element(std::string_view text, std::size_t readable);
 
   /// Why the text is not JSON: a byte rule, the depth rule, or the parser's words.
   std::string not_json_reason() const;
@@ -53,7 +56,8 @@ class SimdjsonFeed {
 
  private:
   using error_code = simdjson::error_code;
-  error_code root(simdjson::ondemand::document& document);
+  Outcome walk(std::string_view text, std::size_t readable, std::size_t depth);
+  error_code root(simdjson::ondemand::document& document, std::size_t depth);
   error_code root_scalar(simdjson::ondemand::document& document, simdjson::ondemand::json_type type);
   error_code value(simdjson::ondemand::value value, std::size_t depth);
   error_code members(simdjson::ondemand::object& object, std::size_t depth);

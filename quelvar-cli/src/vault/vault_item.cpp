@@ -2,8 +2,10 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <optional>
 
+#include "core/json_array_elements.h"
 #include "core/json_document.h"
 #include "core/simdjson_document.h"
 #include "core/text.h"
@@ -71,6 +73,10 @@ constexpr foundation::JsonShape kItemShape{.expected = "struct VaultItemDto",
 constexpr foundation::JsonShape kAnswerShape =
     foundation::list_shape<VaultItemList>("a sequence", kItemShape, JsonWording::Fields, Judging::SyntaxFirst);
 
+// An item (a record of a few hundred bytes) takes more answer text than this, so the
+// list rarely moves while it grows and is never reserved far beyond its size.
+constexpr std::size_t kSmallestUsualItem = 512;
+
 }  // namespace
 
 // Reads storage.body, which has at least SIMDJSON_PADDING readable bytes past its end.
@@ -83,9 +89,6 @@ class VaultItemsReading {
       return CliError::network(simdjson::error_message(error));
 
     VaultItems result;
-    // An item (a record of a few hundred bytes) takes more answer text than this, so
-    // the list rarely moves while it grows and is never reserved far beyond its size.
-    constexpr std::size_t kSmallestUsualItem = 512;
     result.items_.reserve(body.size() / kSmallestUsualItem);
     foundation::JsonDecoder decoder(kAnswerShape, &result.items_);
     SimdjsonFeed feed(parser, decoder);
@@ -128,6 +131,74 @@ Result<VaultItems> read_vault_items_in_place(AnswerBuffer& body) {
     return items;
   }
   return VaultItemsReading::read_taking(body);
+}
+
+// The reading of one arriving answer: the elements found so far went through the
+// decoder one by one, each parsed as a document of its own by a parser whose few
+// kilobytes stay in the cache.
+struct ArrivingVaultItems::Reading {
+  JsonArrayElements elements;
+  od::parser parser;
+  VaultItemList items;
+  foundation::JsonDecoder decoder{kAnswerShape, &items};
+  const char* body = nullptr;  // where the body lies; every call must find it there
+  bool strayed = false;        // the whole body is read again at the end
+
+  bool read_element(std::string_view text, std::size_t readable) {
+    if (parser.capacity() < text.size()) {
+      constexpr std::size_t kFirstCapacity = 16 << 10;
+      const std::size_t capacity = std::max({text.size(), 2 * parser.capacity(), kFirstCapacity});
+      if (parser.allocate(capacity, kMaxJsonDepth + 1)) return false;
+    }
+    SimdjsonFeed feed(parser, decoder);
+    // A text that had to be unescaped lies in the parser's buffer, which the next
+    // element overwrites.
+    return feed.read_element(text, readable) == SimdjsonFeed::Outcome::Read && !feed.used_parser_buffer();
+  }
+};
+
+ArrivingVaultItems::ArrivingVaultItems() : reading_(std::make_unique<Reading>()) {}
+ArrivingVaultItems::~ArrivingVaultItems() = default;
+
+void ArrivingVaultItems::read_arrived(std::string_view body, std::size_t declared_size) {
+  // The parser reads a block past the end of what it parses: an element is read once
+  // that much of what follows it has arrived.
+  if (body.size() <= kVaultItemsReadPastEnd) return;
+  if (!reading_->body) reading_->items.reserve(std::max(declared_size, body.size()) / kSmallestUsualItem);
+  read_up_to(body, body.size() - kVaultItemsReadPastEnd, body.size());
+}
+
+void ArrivingVaultItems::read_up_to(std::string_view body, std::size_t end, std::size_t readable_end) {
+  Reading& reading = *reading_;
+  if (reading.strayed) return;
+  if (!reading.body) {
+    reading.body = body.data();
+    reading.strayed = !reading.decoder.start_array();
+  } else if (reading.body != body.data()) {
+    reading.strayed = true;
+  }
+  if (reading.strayed) return;
+  reading.elements.scan(body, end, [&](JsonArrayElements::Element element) {
+    return reading.read_element(body.substr(element.offset, element.size), readable_end - element.offset);
+  });
+  reading.strayed = reading.elements.strayed();
+}
+
+Result<VaultItems> ArrivingVaultItems::finish(AnswerBuffer& body) {
+  Reading& reading = *reading_;
+  if (!reading.strayed && body.read_past_end() >= kVaultItemsReadPastEnd) {
+    if (!reading.body) reading.items.reserve(body.size() / kSmallestUsualItem);
+    read_up_to(body.view(), body.size(), body.size() + body.read_past_end());
+    if (!reading.strayed && reading.elements.closed() && reading.decoder.end_array() && reading.decoder.finish()) {
+      VaultItems result;
+      result.items_ = std::move(reading.items);
+      result.storage_ = std::make_unique<VaultItems::Storage>();
+      result.storage_->body = std::move(body);
+      return result;
+    }
+  }
+  reading_.reset();  // its part of the list goes before the whole body is read again
+  return read_vault_items_in_place(body);
 }
 
 }  // namespace quelvar

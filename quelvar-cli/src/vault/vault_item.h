@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/answer_buffer.h"
+#include "api/arriving_body.h"
 #include "platform/memory.h"
 #include "core/result.h"
 
@@ -63,6 +64,7 @@ class VaultItems {
   std::unique_ptr<Storage> storage_;
   VaultItemList items_;
   friend class VaultItemsReading;
+  friend class ArrivingVaultItems;
 };
 
 /// Reads the whole items answer. A body that is not one JSON document (a NUL byte, a
@@ -83,5 +85,31 @@ extern const std::size_t kVaultItemsReadPastEnd;
 /// success the items take the body over (body is left empty); on failure body is left
 /// as it was.
 Result<VaultItems> read_vault_items_in_place(AnswerBuffer& body);
+
+/// Reads the items answer while it arrives (api/arriving_body.h): each item as soon
+/// as it is whole, so that reading ends close to when the last byte comes, and no
+/// index of the whole answer is ever built. Its outcome is always the one
+/// read_vault_items_in_place gives for the whole body: an answer that is anything but
+/// a plain array of well-formed items whose texts need no unescaping is read again,
+/// whole, by that reader once the transfer has ended, and it judges and words every
+/// fault in its order.
+class ArrivingVaultItems final : public ArrivingBodyReader {
+ public:
+  ArrivingVaultItems();
+  ~ArrivingVaultItems();
+  ArrivingVaultItems(const ArrivingVaultItems&) = delete;
+  ArrivingVaultItems& operator=(const ArrivingVaultItems&) = delete;
+
+  void read_arrived(std::string_view body, std::size_t declared_size) override;
+  /// Once the transfer has ended and its answer judged a success: the items of the
+  /// whole body, which every earlier call saw the beginning of where it lies. As
+  /// read_vault_items_in_place(body), whose taking over and leaving of body it shares.
+  Result<VaultItems> finish(AnswerBuffer& body);
+
+ private:
+  struct Reading;
+  void read_up_to(std::string_view body, std::size_t end, std::size_t readable_end);
+  std::unique_ptr<Reading> reading_;
+};
 
 }  // namespace quelvar

@@ -21,14 +21,17 @@ asio::awaitable<Result<VaultItems>> fetch_vault_items(ApiClient& client, std::st
   // The raw body is read here rather than through a parsed document: a document
   // keeps only the last of two members with the same name, and a repeated member
   // must be refused. It also spares a second copy of a large answer.
-  auto sending = client.send_with_proof(std::move(request), device_key);
+  // Each item is read as soon as it has arrived; the items are judged only once the
+  // whole answer is in and the transfer has succeeded.
+  ArrivingVaultItems reader;
+  auto sending = client.send_with_proof(std::move(request), device_key, reader);
   auto sent = co_await std::move(sending);
   auto response = require_success(std::move(sent), path);
   if (!response) co_return std::move(response).error();
   // Identifiers, record types and sealed boxes: nothing the service does not hold.
   response->body.holds_no_secret();
 
-  auto items = read_vault_items_in_place(response->body);
+  auto items = reader.finish(response->body);
   if (!items && items.error().category() == ErrorCategory::Network) {
     // Not JSON at all: reported in the transport's own words, as for any answer.
     auto judged = read_json_response(*response);
