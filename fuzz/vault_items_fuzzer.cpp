@@ -3,8 +3,9 @@
 // core/json_document.h judges the same bytes independently:
 //   - an answer read, or refused for its shape (Api), must be one JSON document for
 //     the general reader too, and the items read must be exactly what its tree holds;
-//   - reading from a copy and reading in place (the body's own capacity as padding)
-//     must agree in every outcome, error text included.
+//   - reading from a copy, reading in place (the body's own capacity as padding) and
+//     reading while the body arrives in pieces must agree in every outcome, error
+//     text included.
 // The items read are then opened under the fixed fuzz vault key (the seeds hold items
 // sealed under it), from copies of their ciphertext and where it lies in the answer:
 // both must give the same records or the same error. The records are printed as
@@ -102,6 +103,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check(items.ok() == in_place.ok(), "reading a copy and reading in place disagree on acceptance");
   if (items) fuzz::check(same_items(items->items(), in_place->items()), "reading in place reads other items");
   else fuzz::check(same_error(items.error(), in_place.error()), "reading in place explains an error differently");
+
+  // The pieces' size comes from the input, so that every cut is tried somewhere.
+  AnswerBuffer arrived(body, kVaultItemsReadPastEnd);
+  const std::size_t piece = size ? 1 + data[size / 2] % 61 : 1;
+  ArrivingVaultItems arriving;
+  for (std::size_t end = piece; end < arrived.size(); end += piece) arriving.read_arrived(arrived.view().substr(0, end), 0);
+  auto as_arrived = arriving.finish(arrived);
+  fuzz::check(items.ok() == as_arrived.ok(), "reading as it arrives disagrees on acceptance");
+  if (items) fuzz::check(same_items(items->items(), as_arrived->items()), "reading as it arrives reads other items");
+  else fuzz::check(same_error(items.error(), as_arrived.error()), "reading as it arrives explains an error differently");
 
   if (!items && items.error().category() != ErrorCategory::Api) return 0;
   json tree;

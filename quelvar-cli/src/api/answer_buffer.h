@@ -4,10 +4,10 @@
 // so every byte it ever held is wiped before its memory goes back, regrowths included.
 //
 // Small answers live on the heap, in a wiping allocation. A large one lives in pages
-// of its own: with a declared length they are mapped once; without one, the address
-// space of the whole answer ceiling is reserved up front and pages are committed as
-// the body fills them, so the body grows without ever being copied and stays in one
-// piece. Those pages are backed by huge pages where the system offers them, which
+// of its own: the address space of the whole answer ceiling is reserved up front, and
+// pages are committed at once for a declared length, or as the body fills them
+// without one. So the body grows without ever being copied, stays in one piece, and
+// can be read where it lies while the rest arrives. Those pages are backed by huge pages where the system offers them, which
 // spares tens of thousands of page faults on a vault listing.
 //
 // A reader that reads whole blocks (the vault items reader) asks for `read_past_end`

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace quelvar {
@@ -53,6 +54,31 @@ TEST(AnswerBuffer, ADeclaredLengthIsOneAllocationSmallOrLarge) {
     EXPECT_TRUE(holds_pattern(buffer));
     EXPECT_EQ(buffer.read_past_end(), 64u);
     EXPECT_EQ(buffer.data()[size], 0);
+  }
+}
+
+// A reader may read a large body where it lies while more is appended: from the moment
+// the buffer says it stays in place, it never moves again up to its ceiling, also when
+// more arrives than a declared length said.
+TEST(AnswerBuffer, ALargeBodyStaysInPlaceUpToItsCeiling) {
+  const struct {
+    const char* name;
+    std::optional<std::size_t> declared;
+  } cases[] = {{"without a length", std::nullopt}, {"with a length that falls short", 2 * kMiB}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnswerBuffer buffer(64);
+    if (c.declared) {
+      ASSERT_TRUE(buffer.reserve(*c.declared, 8 * kMiB));
+    }
+    fill(buffer, 64 * 1024, 4096, 8 * kMiB);
+    EXPECT_EQ(buffer.stays_in_place(8 * kMiB), c.declared.has_value());  // a small one is on the heap
+    fill(buffer, 3 * kMiB, 65536, 8 * kMiB);
+    ASSERT_TRUE(buffer.stays_in_place(8 * kMiB));
+    const char* start = buffer.data();
+    ASSERT_TRUE(buffer.append(std::string(8 * kMiB - buffer.size(), 'x'), 8 * kMiB));
+    EXPECT_EQ(buffer.data(), start);
+    EXPECT_FALSE(buffer.stays_in_place(16 * kMiB));
   }
 }
 

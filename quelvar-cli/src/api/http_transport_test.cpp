@@ -11,6 +11,7 @@
 #include <asio/use_awaitable.hpp>
 #include <asio/use_future.hpp>
 
+#include "api/curl_transfer.h"
 #include "api/http_test_server.h"
 
 namespace quelvar {
@@ -258,6 +259,83 @@ TEST(HttpTransportTest, AnAnswerPastItsCeilingStopsTheTransferAsANetworkError) {
                 "Erro de rede: Resposta do serviço grande demais: mais de " + std::to_string(c.ceiling) + " bytes");
     }
   }
+}
+
+// Records what a reader is shown while the answer arrives, checking each time that
+// the bytes are the answer's own and lie where they lay before.
+class RecordingReader final : public ArrivingBodyReader {
+ public:
+  explicit RecordingReader(std::string_view sent) : sent_(sent) {}
+  void read_arrived(std::string_view body, std::size_t declared_size) override {
+    EXPECT_TRUE(address_ == nullptr || address_ == body.data());
+    EXPECT_GT(body.size(), seen_);
+    EXPECT_TRUE(sent_.starts_with(body));
+    address_ = body.data();
+    seen_ = body.size();
+    declared_size_ = declared_size;
+  }
+  const char* address_ = nullptr;
+  std::size_t seen_ = 0;
+  std::size_t declared_size_ = 0;
+
+ private:
+  std::string_view sent_;
+};
+
+// A large answer is shown to its reader as it arrives, and the response's body is the
+// very memory the reader was shown. A transfer that fails midway leaves that memory
+// alone until the reader is done with it.
+TEST(HttpTransportTest, ALargeAnswerIsReadWhileItArrives) {
+  constexpr std::size_t kCeiling = 16 << 20;
+  std::string body;
+  for (std::size_t i = 0; body.size() < (3 << 20); ++i) body += std::to_string(i) + ',';
+  const std::string length = std::to_string(body.size());
+  const std::string longer = std::to_string(body.size() + 1000);
+  const struct {
+    const char* name;
+    std::string reply;
+    std::size_t declared_size;
+    bool cut_short;
+  } cases[] = {
+      {"with a length", "HTTP/1.1 200 OK\r\nContent-Length: " + length + "\r\n\r\n" + body, body.size(), false},
+      {"without one", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body, 0, false},
+      {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: " + longer + "\r\n\r\n" + body, body.size() + 1000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server([&](const std::string&) { return LoopbackServer::Reply{c.reply, true}; });
+    HttpRequest request = get(server.url("/items"));
+    request.answer_ceiling = kCeiling;
+    RecordingReader reader(body);
+    const auto response = run<Result<HttpResponse>>([&](asio::any_io_executor executor) -> asio::awaitable<Result<HttpResponse>> {
+      auto transport = HttpTransport::create(executor, {});
+      co_return co_await (*transport)->perform(request, reader);
+    });
+    ASSERT_TRUE(response.ok()) << response.error().display();
+    EXPECT_EQ(response->body_error.has_value(), c.cut_short);
+    EXPECT_EQ(response->body, body);
+    EXPECT_EQ(reader.seen_, body.size());  // every byte, before the response came back
+    EXPECT_EQ(reader.address_, response->body.data());
+    EXPECT_EQ(reader.declared_size_, c.declared_size);
+  }
+
+  // Past the ceiling the transfer fails without a response: the bytes already shown
+  // stay readable until the reader has seen the end.
+  LoopbackServer endless([&](const std::string&) {
+    return LoopbackServer::Reply{.bytes = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body, .endless = true,
+                                 .filler = body};
+  });
+  HttpRequest request = get(endless.url("/items"));
+  request.answer_ceiling = kCeiling;
+  const std::string sent = body + body + body + body + body + body;  // past the ceiling
+  RecordingReader reader(sent);
+  const auto response = run<Result<HttpResponse>>([&](asio::any_io_executor executor) -> asio::awaitable<Result<HttpResponse>> {
+    auto transport = HttpTransport::create(executor, {});
+    co_return co_await (*transport)->perform(request, reader);
+  });
+  ASSERT_FALSE(response.ok());
+  EXPECT_EQ(response.error().message(), answer_too_large_text(kCeiling));
+  EXPECT_GT(reader.seen_, std::size_t{1} << 20);
 }
 
 TEST(HttpTransportTest, TheEmbeddedRootsArePemCertificates) {

@@ -284,13 +284,20 @@ TEST_F(FreedSecrets, GetOpensTheVaultAndShowsOrSharesARecord) {
     // answer comes as the request receives it, marked as holding no secret.
     for (const auto& use : uses) {
       for (const char* wanted : {"Banco", "nu-1"}) {
-        for (const bool as_received : {false, true}) {
-          SCOPED_TRACE(std::string(use.what) + " of " + wanted + " with " + password +
-                       (as_received ? " as received" : ""));
+        for (const char* way : {"copied", "as received", "as it arrives"}) {
+          SCOPED_TRACE(std::string(use.what) + " of " + wanted + " with " + password + ", " + way);
           EXPECT_EQ(freed_blocks_holding({kRecordPassword, kShortPassword, kNotUtf8Record}, [&] {
                       AnswerBuffer received(body, kVaultItemsReadPastEnd);
                       received.holds_no_secret();
-                      auto items = as_received ? read_vault_items_in_place(received) : read_vault_items(body);
+                      const auto read = [&]() -> Result<VaultItems> {
+                        if (way == std::string_view("copied")) return read_vault_items(body);
+                        if (way == std::string_view("as received")) return read_vault_items_in_place(received);
+                        ArrivingVaultItems arriving;
+                        for (std::size_t size = 100; size < received.size(); size += 100)
+                          arriving.read_arrived(received.view().substr(0, size), received.size());
+                        return arriving.finish(received);
+                      };
+                      auto items = read();
                       ASSERT_TRUE(items.ok()) << items.error().message();
                       auto records = decrypt_vault_items(std::move(*items), vault_key, "acct", use.content);
                       ASSERT_TRUE(records.ok()) << records.error().message();

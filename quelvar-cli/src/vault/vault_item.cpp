@@ -14,12 +14,14 @@ namespace quelvar {
 
 namespace od = simdjson::ondemand;
 
-// The answer itself, and simdjson's parser over it: the items' texts are views into
-// the answer (a string with an escape sequence is unescaped into the parser's own
-// buffer, so the parser stays only when some text lives there).
+// The answer itself, and where the texts with an escape sequence were unescaped: the
+// items' other texts are views into the answer. A whole answer read at once has them
+// in simdjson's parser's own buffer (so the parser stays only when some text lives
+// there); one read while it arrived, in blocks of its own.
 struct VaultItems::Storage {
   AnswerBuffer body;
   std::optional<od::parser> parser;
+  std::vector<std::unique_ptr<std::uint8_t[]>> unescaped;
 };
 
 VaultItems::VaultItems() = default;
@@ -141,6 +143,11 @@ struct ArrivingVaultItems::Reading {
   od::parser parser;
   VaultItemList items;
   foundation::JsonDecoder decoder{kAnswerShape, &items};
+  // Texts with an escape sequence are unescaped here (the parser's own buffer serves
+  // the next element); a block is used from its start up to unescaped_end.
+  std::vector<std::unique_ptr<std::uint8_t[]>> unescaped;
+  std::uint8_t* unescaped_end = nullptr;
+  std::size_t unescaped_room = 0;
   const char* body = nullptr;  // where the body lies; every call must find it there
   bool strayed = false;        // the whole body is read again at the end
 
@@ -150,10 +157,19 @@ struct ArrivingVaultItems::Reading {
       const std::size_t capacity = std::max({text.size(), 2 * parser.capacity(), kFirstCapacity});
       if (parser.allocate(capacity, kMaxJsonDepth + 1)) return false;
     }
-    SimdjsonFeed feed(parser, decoder);
-    // A text that had to be unescaped lies in the parser's buffer, which the next
-    // element overwrites.
-    return feed.read_element(text, readable) == SimdjsonFeed::Outcome::Read && !feed.used_parser_buffer();
+    // Unescaped text is never longer than its escaped form.
+    if (const std::size_t needed = text.size() + simdjson::SIMDJSON_PADDING; unescaped_room < needed) {
+      constexpr std::size_t kUnescapedBlock = 256 << 10;
+      const std::size_t size = std::max(needed, kUnescapedBlock);
+      unescaped.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
+      unescaped_end = unescaped.back().get();
+      unescaped_room = size;
+    }
+    SimdjsonFeed feed(parser, decoder, unescaped_end);
+    if (feed.read_element(text, readable) != SimdjsonFeed::Outcome::Read || feed.used_parser_buffer()) return false;
+    unescaped_end += feed.unescaped_size();
+    unescaped_room -= feed.unescaped_size();
+    return true;
   }
 };
 
@@ -194,6 +210,7 @@ Result<VaultItems> ArrivingVaultItems::finish(AnswerBuffer& body) {
       result.items_ = std::move(reading.items);
       result.storage_ = std::make_unique<VaultItems::Storage>();
       result.storage_->body = std::move(body);
+      result.storage_->unescaped = std::move(reading.unescaped);
       return result;
     }
   }

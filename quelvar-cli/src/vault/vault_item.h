@@ -90,9 +90,8 @@ Result<VaultItems> read_vault_items_in_place(AnswerBuffer& body);
 /// as it is whole, so that reading ends close to when the last byte comes, and no
 /// index of the whole answer is ever built. Its outcome is always the one
 /// read_vault_items_in_place gives for the whole body: an answer that is anything but
-/// a plain array of well-formed items whose texts need no unescaping is read again,
-/// whole, by that reader once the transfer has ended, and it judges and words every
-/// fault in its order.
+/// a plain array of well-formed items is read again, whole, by that reader once the
+/// transfer has ended, and it judges and words every fault in its order.
 class ArrivingVaultItems final : public ArrivingBodyReader {
  public:
   ArrivingVaultItems();

@@ -153,5 +153,51 @@ TEST(VaultItemReader, InPlaceReadingTakesTheBodyOverOnlyWhenItReads) {
   }
 }
 
+// Read as it arrives, in pieces of any size, an answer gives what reading it whole
+// gives: the same items, or the same error in the same words.
+TEST(VaultItemReader, ReadingAsItArrivesAgreesWithReadingWhole) {
+  const std::string escaped = item_object("1", R"(,"encrypted_blob":"a\/b")");
+  const std::string cases[] = {
+      "[" + item_object("1") + "," + item_object("2") + "]",
+      " [ ] ",
+      // Escaped texts are kept where they were unescaped.
+      R"([{"id":"i\u00e9\"","record_type":"LOGIN","encrypted_blob":"YQ\/=","nonce":"n","auth_tag":"t",)"
+      R"("wrapped_record_key":"w","key_nonce":"kn","key_auth_tag":"kt","version":1}, ["i2","note","b","n","t","w","kn","kt",-3]])",
+      "[" + item_object("1") + R"(,{"id":"a","id":"b"},{}])",
+      "[" + item_object("1") + ",x]",
+      "[" + item_object("1") + "," + item_object("2.5") + "]",
+      R"({"items":[]})",
+      "[" + item_object("1") + "] [",
+      "[" + item_object("1") + ",",
+      std::string("[{\"id\":1}]\0", 11),
+  };
+  for (const std::string& body : cases) {
+    const auto whole = read_vault_items(body);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{64}, body.size() + 1}) {
+      SCOPED_TRACE(body.substr(0, 60) + " in pieces of " + std::to_string(piece));
+      AnswerBuffer received(body, kVaultItemsReadPastEnd);
+      ArrivingVaultItems arriving;
+      for (std::size_t end = piece; end < received.size(); end += piece)
+        arriving.read_arrived(received.view().substr(0, end), received.size());
+      const auto arrived = arriving.finish(received);
+      ASSERT_EQ(arrived.ok(), whole.ok());
+      if (!whole.ok()) {
+        EXPECT_EQ(arrived.error().category(), whole.error().category());
+        EXPECT_EQ(arrived.error().message(), whole.error().message());
+        continue;
+      }
+      ASSERT_EQ(arrived->items().size(), whole->items().size());
+      for (std::size_t i = 0; i < whole->items().size(); ++i) {
+        const VaultItemDto& a = arrived->items()[i];
+        const VaultItemDto& b = whole->items()[i];
+        EXPECT_EQ(std::tie(a.id, a.record_type, a.encrypted_blob, a.nonce, a.auth_tag, a.wrapped_record_key,
+                           a.key_nonce, a.key_auth_tag, a.version),
+                  std::tie(b.id, b.record_type, b.encrypted_blob, b.nonce, b.auth_tag, b.wrapped_record_key,
+                           b.key_nonce, b.key_auth_tag, b.version));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quelvar

@@ -21,43 +21,60 @@ constexpr std::string_view kItemWithoutNonce =
 // The answer's faults are judged in one order: the transport first (a body cut short
 // is a transport failure whatever its first bytes were), then whether the whole body
 // is JSON, then its shape, item after item. A fault found early is reported only once
-// the transfer has ended, and only when nothing earlier in that order went wrong.
+// the transfer has ended, and only when nothing earlier in that order went wrong. A
+// large answer is read while it arrives: the order is the same.
 TEST(VaultItemsRequest, TheTransportIsJudgedFirstThenSyntaxThenShape) {
   const std::string item(kItemWithoutNonce);
+  const std::string whole_item = std::string(kItemWithoutNonce).insert(1, R"("nonce":"AA==",)");
+  std::string many_items;  // over a megabyte of well-formed items
+  while (many_items.size() < (std::size_t{3} << 19)) many_items += whole_item + ",";
   const std::string cut = "transfer closed with 40 bytes remaining to read";
-  const struct {
-    const char* name;
-    std::string body;
-    bool cut_short;
-    ErrorCategory category;
-    std::string message;
-  } cases[] = {
-      {"a shape fault, then the connection lost", "[" + item + ",", true, ErrorCategory::Network, cut},
-      {"the wrong root, then the connection lost", R"({"items":[]})", true, ErrorCategory::Network, cut},
-      {"not JSON, then the connection lost", "[x", true, ErrorCategory::Network, cut},
-      {"a shape fault, then not JSON", "[" + item + ",x]", false, ErrorCategory::Network,
-       "error decoding response body: expected a value, found `x` at line 1 column 158"},
-      {"two shape faults", "[" + item + ",{}]", false, ErrorCategory::Api, "missing field `nonce`"},
-      {"the wrong root", R"({"items":[]})", false, ErrorCategory::Api,
-       "invalid type: map, expected a sequence"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::size_t declared = c.body.size() + (c.cut_short ? 40 : 0);
-    LoopbackServer server([&](const std::string&) {
-      return LoopbackServer::Reply{
-          "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(declared) + "\r\n\r\n" + c.body, true};
-    });
-    auto device_key = read_device_key_text(kDeviceKeyHex);
-    ASSERT_TRUE(device_key.ok());
-    const auto items = run<Result<VaultItems>>([&](asio::any_io_executor executor) -> asio::awaitable<Result<VaultItems>> {
-      auto client = ApiClient::create(executor, server.url(""));
-      if (!client) co_return std::move(client).error();
-      co_return co_await fetch_vault_items(*client, "/v1/vault/items", "token", *device_key);
-    });
-    ASSERT_FALSE(items.ok());
-    EXPECT_EQ(items.error().category(), c.category);
-    EXPECT_EQ(items.error().message(), c.message);
+  for (const std::string& before : {std::string(), many_items}) {
+    const std::string open = "[" + before;
+    const std::string not_json_at = "error decoding response body: expected a value, found `x` at line 1 column " +
+                                    std::to_string(open.size() + item.size() + 2);
+    const struct {
+      const char* name;
+      std::string body;
+      bool cut_short;
+      ErrorCategory category;
+      std::string message;
+    } cases[] = {
+        {"a shape fault, then the connection lost", open + item + ",", true, ErrorCategory::Network, cut},
+        {"the wrong root, then the connection lost", R"({"items":[)" + before + whole_item + "]}", true, ErrorCategory::Network,
+         cut},
+        {"not JSON, then the connection lost", open + "x", true, ErrorCategory::Network, cut},
+        {"a shape fault, then not JSON", open + item + ",x]", false, ErrorCategory::Network, not_json_at},
+        {"two shape faults", open + item + ",{}]", false, ErrorCategory::Api, "missing field `nonce`"},
+        {"the wrong root", R"({"items":[)" + before + whole_item + "]}", false, ErrorCategory::Api,
+         "invalid type: map, expected a sequence"},
+        {"no fault", open + whole_item + "]", false, ErrorCategory::Api, ""},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (before.empty() ? "" : ", after many items"));
+      const std::size_t declared = c.body.size() + (c.cut_short ? 40 : 0);
+      LoopbackServer server([&](const std::string&) {
+        return LoopbackServer::Reply{
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(declared) + "\r\n\r\n" + c.body, true};
+      });
+      auto device_key = read_device_key_text(kDeviceKeyHex);
+      ASSERT_TRUE(device_key.ok());
+      const auto items =
+          run<Result<VaultItems>>([&](asio::any_io_executor executor) -> asio::awaitable<Result<VaultItems>> {
+            auto client = ApiClient::create(executor, server.url(""));
+            if (!client) co_return std::move(client).error();
+            co_return co_await fetch_vault_items(*client, "/v1/vault/items", "token", *device_key);
+          });
+      if (c.message.empty()) {
+        ASSERT_TRUE(items.ok()) << items.error().message();
+        EXPECT_EQ(items->items().size(), before.size() / (whole_item.size() + 1) + 1);
+        EXPECT_EQ(items->items().back().nonce, "AA==");
+        continue;
+      }
+      ASSERT_FALSE(items.ok());
+      EXPECT_EQ(items.error().category(), c.category);
+      EXPECT_EQ(items.error().message(), c.message);
+    }
   }
 }
 
