@@ -7,8 +7,9 @@
 // of its own: the address space of the whole answer ceiling is reserved up front, and
 // pages are committed at once for a declared length, or as the body fills them
 // without one. So the body grows without ever being copied, stays in one piece, and
-// can be read where it lies while the rest arrives. Those pages are backed by huge pages where the system offers them, which
-// spares tens of thousands of page faults on a vault listing.
+// can be read where it lies while the rest arrives. Those pages are backed by huge
+// pages where the system offers them, which spares tens of thousands of page faults
+// on a vault listing.
 //
 // A reader that reads whole blocks (the vault items reader) asks for `read_past_end`
 // bytes after the body that it may read and never uses; they are always there, zero.
