@@ -87,15 +87,7 @@ void listing_json_into(std::span<const VaultRecord> records, BlockWriter& writer
   // otherwise hold every summary twice. The members come in name order, as the
   // writer's sorted object type prints them.
   out += "[\n";
-  // The records' texts lie where each record was opened, spread over the whole
-  // answer: those of a record a few ahead are fetched while this one is written.
-  constexpr std::size_t kAhead = 4;
   for (const VaultRecord& record : records) {
-    if (const std::size_t index = static_cast<std::size_t>(&record - records.data()); index + kAhead < records.size()) {
-      const VaultRecord& next = records[index + kAhead];
-      for (const std::string_view* text : {&next.id, &next.title, &next.url, &next.username})
-        __builtin_prefetch(text->data());
-    }
     if (&record != &records.front()) out += ",\n";
     out += "  {\n    \"id\": ";
     append_json_string(out, record.id);
