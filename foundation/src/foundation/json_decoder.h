@@ -139,6 +139,8 @@ class JsonDecoder {
 
   /// Why decoding stopped; empty when a sink stopped it.
   const std::string& error() const { return error_; }
+  /// A shape that judges syntax first has met a fault it keeps until finish().
+  bool holds_fault() const { return pending_.has_value(); }
   /// The type of the outermost value, once it has begun.
   std::optional<JsonType> root_type() const { return root_type_; }
 

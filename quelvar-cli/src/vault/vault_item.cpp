@@ -167,6 +167,9 @@ struct ArrivingVaultItems::Reading {
     }
     SimdjsonFeed feed(parser, decoder, unescaped_end);
     if (feed.read_element(text, readable) != SimdjsonFeed::Outcome::Read || feed.used_parser_buffer()) return false;
+    // A faulty item fails the answer: the whole-body reader words it, after judging
+    // the rest, without this one spending more on the items after it.
+    if (decoder.holds_fault()) return false;
     unescaped_end += feed.unescaped_size();
     unescaped_room -= feed.unescaped_size();
     return true;
