@@ -47,12 +47,7 @@ void append_folded(std::string& out, std::string_view text) {
   text = trimmed(text);
   const std::size_t start = out.size();
   out.resize(start + text.size());
-  char* folded = out.data() + start;
-  // Without a branch per byte, so the compiler folds many bytes at a time.
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    folded[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 'a' - 'A' : 0));
-  }
+  ascii_lower_into(text, out.data() + start);
 }
 
 // The identity part shared by both associated-data strings: "A:I", both trimmed and
