@@ -117,6 +117,24 @@ void BM_UnwrapKeysOnly(benchmark::State& state) {
   report(state);
 }
 
+// What `list` does once the answer is read: every record opened where its ciphertext
+// lies in the answer, keeping only the listing's texts. The reading before and the
+// wiping after are left out of the time.
+void BM_OpenInPlaceListing(benchmark::State& state) {
+  const Vault& v = vault();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto items = read_vault_items(v.answer);
+    state.ResumeTiming();
+    auto records = decrypt_vault_items(std::move(*items), v.key, kAccount, RecordContent::Listing);
+    state.PauseTiming();
+    if (!records || records->size() != kItems) state.SkipWithError("records not opened");
+    records = VaultRecords();
+    state.ResumeTiming();
+  }
+  report(state);
+}
+
 // What `list --json` adds on top: the summaries written as pretty JSON.
 void BM_ListingJson(benchmark::State& state) {
   const Vault& v = vault();
@@ -137,6 +155,7 @@ BENCHMARK(BM_DecodeAndDecrypt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeItems)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecryptItems)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnwrapKeysOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenInPlaceListing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListingJson)->Unit(benchmark::kMillisecond);
 
 }  // namespace

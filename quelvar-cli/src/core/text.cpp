@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include <cstring>
+
 #include "foundation/utf8.h"
 #include "foundation/control_characters.h"
 
@@ -27,8 +29,29 @@ std::string ascii_upper(std::string_view text) {
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = ascii_lower(c);
+  ascii_lower_into(out, out.data());
   return out;
+}
+
+void ascii_lower_into(std::string_view text, char* out) {
+  // Eight bytes at a time: the vault folds two identifiers for every record it opens.
+  // Each byte's low seven bits plus 0x80 - 'A' carry into its top bit when they are at
+  // least 'A', plus 0x80 - 'Z' - 1 when they are past 'Z'; neither sum leaves its byte.
+  // A byte whose own top bit is set is not ASCII and stays as it is.
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kTops = 0x80 * kOnes;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    const std::uint64_t low_bits = word & ~kTops;
+    const std::uint64_t from_a = low_bits + (0x80 - 'A') * kOnes;
+    const std::uint64_t past_z = low_bits + (0x80 - 'Z' - 1) * kOnes;
+    const std::uint64_t upper = from_a & ~past_z & ~word & kTops;
+    word |= upper >> 2;  // 0x80 >> 2 is the bit that makes a capital small
+    std::memcpy(out + i, &word, 8);
+  }
+  for (; i < text.size(); ++i) out[i] = ascii_lower(text[i]);
 }
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {

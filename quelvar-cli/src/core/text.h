@@ -22,6 +22,8 @@ char ascii_lower(char c);
 std::string ascii_upper(std::string_view text);
 /// Copy with the letters A to Z turned into a to z; every other byte unchanged.
 std::string ascii_lower(std::string_view text);
+/// The same written to out (text.size() bytes), which may be text's own bytes.
+void ascii_lower_into(std::string_view text, char* out);
 /// Equality that ignores the case of the ASCII letters only.
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 

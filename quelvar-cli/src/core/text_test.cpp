@@ -16,6 +16,20 @@ TEST(AsciiCase, OnlyAsciiLettersFold) {
   EXPECT_FALSE(equals_ignoring_ascii_case("a", "a "));
 }
 
+// The fold takes eight bytes at a time: every byte value, at every place in a word and
+// in the tail after the last whole word, folds as the one-character rule says.
+TEST(AsciiCase, LowerFoldsEveryByteAtEveryPlace) {
+  std::string text;
+  for (int round = 0; round < 3; ++round)
+    for (int c = 0; c < 256; ++c) text += static_cast<char>(c);
+  for (const std::size_t start : {0, 1, 3, 7}) {
+    const std::string_view part = std::string_view(text).substr(start, text.size() - 2 * start);
+    std::string expected(part);
+    for (char& c : expected) c = ascii_lower(c);
+    EXPECT_EQ(ascii_lower(part), expected);
+  }
+}
+
 TEST(OffsetWithin, OnlyViewsIntoTheWholeCount) {
   const std::string whole = "abcdef";
   const std::string equal_elsewhere = "cd";

@@ -152,11 +152,16 @@ bool base64_decode_into(std::string_view text, Bytes& out) {
   return decoded;
 }
 
-std::optional<std::size_t> base64_decode_in_place(std::span<char> text) {
-  std::span<std::uint8_t> out(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
+std::optional<std::size_t> base64_decode_into(std::string_view text, std::span<std::uint8_t> out) {
+  if (out.size() < text.size() / 4 * 3) return std::nullopt;
   std::size_t written = 0;
-  if (!base64_decode_to(std::string_view(text.data(), text.size()), kBase64Reverse, out, written)) return std::nullopt;
+  if (!base64_decode_to(text, kBase64Reverse, out, written)) return std::nullopt;
   return written;
+}
+
+std::optional<std::size_t> base64_decode_in_place(std::span<char> text) {
+  return base64_decode_into(std::string_view(text.data(), text.size()),
+                            std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
 }
 
 std::string base64url_encode(std::span<const std::uint8_t> bytes) {

@@ -28,6 +28,11 @@ std::string base64_encode(std::span<const std::uint8_t> bytes);
 /// Decodes canonical base64 into out, whose storage is reused: for decoding many texts
 /// in a row. False (and out emptied) when text is not canonical base64.
 bool base64_decode_into(std::string_view text, Bytes& out);
+/// Decodes canonical base64 into out, which has room for text.size() / 4 * 3 bytes
+/// (never fewer: nullopt then, without decoding): for short texts decoded into fixed
+/// room, without a buffer to size. The number of bytes, or nullopt when text is not
+/// canonical base64; out may then hold part of the bytes.
+std::optional<std::size_t> base64_decode_into(std::string_view text, std::span<std::uint8_t> out);
 /// Decodes canonical base64 where it lies: the bytes take the place of the text's
 /// first bytes (the decoder never writes ahead of what it has read). The number of
 /// bytes, or nullopt when text is not canonical base64; the text may then be partly

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace quelvar {
 namespace {
 
@@ -34,7 +36,18 @@ TEST(Codec, Base64IsCanonical) {
     if (size) {
       EXPECT_EQ(Bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*size)), decoded) << c.text;
     }
+    // Into fixed room: the same again.
+    std::array<std::uint8_t, 6> room{};
+    const auto into_room = base64_decode_into(c.text, room);
+    EXPECT_EQ(into_room.has_value(), c.accepted) << c.text;
+    if (into_room) {
+      EXPECT_EQ(Bytes(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(*into_room)), decoded) << c.text;
+    }
   }
+  // Room is never short of text.size() / 4 * 3 bytes, even where the padding would fit.
+  std::array<std::uint8_t, 2> short_room{};
+  EXPECT_FALSE(base64_decode_into("Zm8=", short_room));
+  EXPECT_EQ(base64_decode_into("Zm8=", std::span(short_room.data(), 3)), std::size_t{2});
   ASSERT_TRUE(base64_decode_into("Zm8=", decoded));
   EXPECT_EQ(base64_encode(decoded), "Zm8=");
 }

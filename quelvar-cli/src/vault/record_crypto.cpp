@@ -47,12 +47,7 @@ void append_folded(std::string& out, std::string_view text) {
   text = trimmed(text);
   const std::size_t start = out.size();
   out.resize(start + text.size());
-  char* folded = out.data() + start;
-  // Without a branch per byte, so the compiler folds many bytes at a time.
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    folded[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 'a' - 'A' : 0));
-  }
+  ascii_lower_into(text, out.data() + start);
 }
 
 // The identity part shared by both associated-data strings: "A:I", both trimmed and
@@ -70,6 +65,34 @@ void append_version_and_type(std::string& out, std::int64_t version, std::string
   out += ':';
   out += canonical_type;
 }
+
+// A short base64 member decoded into fixed room: nonces, tags and wrapped keys are a
+// few dozen bytes, and sizing a buffer for each cost more than decoding them. A longer
+// text (only a faulty item has one) goes to a buffer that grows. None of it is secret.
+class ShortField {
+ public:
+  ShortField() = default;
+  ShortField(const ShortField&) = delete;  // bytes_ may point into room_
+  ShortField& operator=(const ShortField&) = delete;
+
+  bool decode(std::string_view text) {
+    text = trimmed(text);
+    if (text.size() / 4 * 3 <= room_.size()) {
+      const auto size = base64_decode_into(text, room_);
+      bytes_ = size ? foundation::ByteView(room_.data(), *size) : foundation::ByteView();
+      return size.has_value();
+    }
+    const bool decoded = base64_decode_into(text, longer_);
+    bytes_ = longer_;
+    return decoded;
+  }
+  foundation::ByteView bytes() const { return bytes_; }
+
+ private:
+  std::array<std::uint8_t, 48> room_{};
+  Bytes longer_;
+  foundation::ByteView bytes_;
+};
 
 std::string aead_failure() { return CryptoError::plain(CryptoError::Kind::Aead).display(); }
 
@@ -115,7 +138,8 @@ struct RecordOpener::Buffers {
   Aes256GcmOpener aead;
   RecordDocumentReader documents;
   RecordTexts texts;
-  Bytes sealed, nonce, tag;  // what the service holds anyway: not secret
+  Bytes sealed;  // what the service holds anyway: not secret
+  ShortField wrapped_key, nonce, tag;
   std::string associated_data;
   // The account's part of the associated data, folded once: it is the same for every
   // item of a run.
@@ -142,12 +166,12 @@ struct RecordOpener::Buffers {
     if (buffer.size() < size) buffer = foundation::SecretBuffer(std::max(size, 2 * buffer.size()));
   }
 
-  static Result<void> decode_sized(std::string_view text, const char* failure, Bytes& out, std::size_t expected,
+  static Result<void> decode_sized(std::string_view text, const char* failure, ShortField& out, std::size_t expected,
                                    const char* size_message) {
-    if (!base64_decode_into(trimmed(text), out)) return CliError::crypto(failure);
-    if (out.size() != expected)
+    if (!out.decode(text)) return CliError::crypto(failure);
+    if (out.bytes().size() != expected)
       return CliError::crypto(std::string(size_message) + std::to_string(expected) + " bytes, obteve " +
-                              std::to_string(out.size()));
+                              std::to_string(out.bytes().size()));
     return {};
   }
   Result<void> decode_nonce(std::string_view text, const char* failure) {
@@ -170,7 +194,7 @@ struct RecordOpener::Buffers {
 
     start_associated_data(kVaultRecordLabel, account_id, item.id);
     append_version_and_type(associated_data, item.version, *canonical_type);
-    if (!aead.open(record_key, nonce, as_bytes(associated_data), sealed_bytes, tag, plaintext))
+    if (!aead.open(record_key, nonce.bytes(), as_bytes(associated_data), sealed_bytes, tag.bytes(), plaintext))
       return CliError::crypto("decrypt_vault_record '" + clip_outside_text(item.id) + "': " + aead_failure());
     return documents.read(item, plaintext, texts, content, place);
   }
@@ -200,23 +224,23 @@ void RecordOpener::end_item() {
 Result<foundation::ByteView> unwrap_record_key(RecordOpener& opener, foundation::ByteView vault_key,
                                                const VaultItemDto& item, std::string_view account_id) {
   RecordOpener::Buffers& buffers = *opener.buffers_;
-  if (!base64_decode_into(trimmed(item.wrapped_record_key), buffers.sealed))
-    return CliError::crypto("wrapped_record_key base64 inválido");
+  if (!buffers.wrapped_key.decode(item.wrapped_record_key)) return CliError::crypto("wrapped_record_key base64 inválido");
   if (auto nonce = buffers.decode_nonce(item.key_nonce, "key_nonce base64 inválido"); !nonce)
     return std::move(nonce).error();
   if (auto tag = buffers.decode_tag(item.key_auth_tag, "key_auth_tag base64 inválido"); !tag)
     return std::move(tag).error();
 
   buffers.start_associated_data(kRecordKeyWrapLabel, account_id, item.id);
-  RecordOpener::Buffers::make_room(buffers.record_key, buffers.sealed.size());
-  buffers.record_key_written = std::max(buffers.record_key_written, buffers.sealed.size());
+  const foundation::ByteView wrapped = buffers.wrapped_key.bytes();
+  RecordOpener::Buffers::make_room(buffers.record_key, wrapped.size());
+  buffers.record_key_written = std::max(buffers.record_key_written, wrapped.size());
   const auto failure = [&item](const std::string& text) {
     return CliError::crypto("unwrap_record_key '" + clip_outside_text(item.id) + "': " + text);
   };
-  if (!buffers.aead.open_with_kept_key(vault_key, buffers.nonce, as_bytes(buffers.associated_data), buffers.sealed,
-                                       buffers.tag, buffers.record_key.span()))
+  if (!buffers.aead.open_with_kept_key(vault_key, buffers.nonce.bytes(), as_bytes(buffers.associated_data), wrapped,
+                                       buffers.tag.bytes(), buffers.record_key.span()))
     return failure(aead_failure());
-  if (buffers.sealed.size() != kRecordKeySize) return failure(invalid_input("Tamanho de chave de registro inválido"));
+  if (wrapped.size() != kRecordKeySize) return failure(invalid_input("Tamanho de chave de registro inválido"));
   return foundation::ByteView(buffers.record_key.span().first(kRecordKeySize));
 }
 
