@@ -43,17 +43,6 @@ asio::awaitable<Result<json>> ApiClient::send_authenticated(std::string_view met
 }
 
 asio::awaitable<Result<HttpResponse>> ApiClient::send_with_proof(AuthenticatedRequest request,
-                                                                 const DeviceKey& device_key) {
-  return send_with_proof(std::move(request), device_key, nullptr);
-}
-
-asio::awaitable<Result<HttpResponse>> ApiClient::send_with_proof(AuthenticatedRequest request,
-                                                                 const DeviceKey& device_key,
-                                                                 ArrivingBodyReader& reader) {
-  return send_with_proof(std::move(request), device_key, &reader);
-}
-
-asio::awaitable<Result<HttpResponse>> ApiClient::send_with_proof(AuthenticatedRequest request,
                                                                  const DeviceKey& device_key,
                                                                  ArrivingBodyReader* reader) {
   HttpRequest http;

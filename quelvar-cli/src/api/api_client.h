@@ -70,11 +70,10 @@ class ApiClient {
   /// The one way a proof-bearing request is made and sent (see AuthenticatedRequest).
   /// A proof that cannot be made (clock before 1970) fails before anything is sent;
   /// otherwise only transport failures are errors: judge the answer with
-  /// require_success.
-  asio::awaitable<Result<HttpResponse>> send_with_proof(AuthenticatedRequest request, const DeviceKey& device_key);
-  /// The same, while `reader` reads the body as it arrives (api/arriving_body.h).
+  /// require_success. With a reader, it reads the body as it arrives
+  /// (api/arriving_body.h).
   asio::awaitable<Result<HttpResponse>> send_with_proof(AuthenticatedRequest request, const DeviceKey& device_key,
-                                                        ArrivingBodyReader& reader);
+                                                        ArrivingBodyReader* reader = nullptr);
 
   /// Sends one request as given (absolute URL, caller's headers). Only transport
   /// failures are errors (Network); judge the answer with read_json_response or
@@ -86,9 +85,6 @@ class ApiClient {
   asio::awaitable<Result<HttpResponse>> send(HttpRequest request);
 
  private:
-  asio::awaitable<Result<HttpResponse>> send_with_proof(AuthenticatedRequest request, const DeviceKey& device_key,
-                                                        ArrivingBodyReader* reader);
-
   ApiClient(std::string base_url, std::shared_ptr<HttpTransport> transport)
       : base_url_(std::move(base_url)), transport_(std::move(transport)) {}
 

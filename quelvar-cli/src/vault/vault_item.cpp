@@ -16,8 +16,8 @@ namespace od = simdjson::ondemand;
 
 // The answer itself, and where the texts with an escape sequence were unescaped: the
 // items' other texts are views into the answer. A whole answer read at once has them
-// in simdjson's parser's own buffer (so the parser stays only when some text lives
-// there); one read while it arrived, in blocks of its own.
+// in simdjson's parser's own buffer, already sized for the answer (so the parser stays
+// only when some text lives there); one read while it arrived, in blocks of its own.
 struct VaultItems::Storage {
   AnswerBuffer body;
   std::optional<od::parser> parser;
@@ -183,14 +183,15 @@ void ArrivingVaultItems::read_arrived(std::string_view body, std::size_t declare
   // The parser reads a block past the end of what it parses: an element is read once
   // that much of what follows it has arrived.
   if (body.size() <= kVaultItemsReadPastEnd) return;
-  if (!reading_->body) reading_->items.reserve(std::max(declared_size, body.size()) / kSmallestUsualItem);
-  read_up_to(body, body.size() - kVaultItemsReadPastEnd, body.size());
+  read_up_to(body, body.size() - kVaultItemsReadPastEnd, body.size(), declared_size);
 }
 
-void ArrivingVaultItems::read_up_to(std::string_view body, std::size_t end, std::size_t readable_end) {
+void ArrivingVaultItems::read_up_to(std::string_view body, std::size_t end, std::size_t readable_end,
+                                    std::size_t declared_size) {
   Reading& reading = *reading_;
   if (reading.strayed) return;
   if (!reading.body) {
+    reading.items.reserve(std::max(declared_size, body.size()) / kSmallestUsualItem);
     reading.body = body.data();
     reading.strayed = !reading.decoder.start_array();
   } else if (reading.body != body.data()) {
@@ -206,8 +207,7 @@ void ArrivingVaultItems::read_up_to(std::string_view body, std::size_t end, std:
 Result<VaultItems> ArrivingVaultItems::finish(AnswerBuffer& body) {
   Reading& reading = *reading_;
   if (!reading.strayed && body.read_past_end() >= kVaultItemsReadPastEnd) {
-    if (!reading.body) reading.items.reserve(body.size() / kSmallestUsualItem);
-    read_up_to(body.view(), body.size(), body.size() + body.read_past_end());
+    read_up_to(body.view(), body.size(), body.size() + body.read_past_end(), body.size());
     if (!reading.strayed && reading.elements.closed() && reading.decoder.end_array() && reading.decoder.finish()) {
       VaultItems result;
       result.items_ = std::move(reading.items);

@@ -107,7 +107,7 @@ class ArrivingVaultItems final : public ArrivingBodyReader {
 
  private:
   struct Reading;
-  void read_up_to(std::string_view body, std::size_t end, std::size_t readable_end);
+  void read_up_to(std::string_view body, std::size_t end, std::size_t readable_end, std::size_t declared_size);
   std::unique_ptr<Reading> reading_;
 };
 

@@ -24,7 +24,7 @@ asio::awaitable<Result<VaultItems>> fetch_vault_items(ApiClient& client, std::st
   // Each item is read as soon as it has arrived; the items are judged only once the
   // whole answer is in and the transfer has succeeded.
   ArrivingVaultItems reader;
-  auto sending = client.send_with_proof(std::move(request), device_key, reader);
+  auto sending = client.send_with_proof(std::move(request), device_key, &reader);
   auto sent = co_await std::move(sending);
   auto response = require_success(std::move(sent), path);
   if (!response) co_return std::move(response).error();
